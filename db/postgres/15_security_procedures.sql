@@ -1,10 +1,14 @@
 -- SQL Server's security procedures the workstation calls by name (roles, members, grants), over
--- PostgreSQL roles and grants. Roles are shared by all databases of a server; grants belong to this
--- database.
+-- PostgreSQL roles and grants. Grants belong to this database; roles belong to the whole server.
+--
+-- A role of SQL Server belongs to one database, so a role of the program is kept on the server
+-- under a name of this database's own (dbo.server_roles): two databases on one server each have
+-- their "ORTA-Администраторы" and "ORTASecurityAdmin", and what is granted or joined in one has no
+-- effect in the other. Only the server's names are translated; the program sees its own.
 --
 -- A database user of SQL Server is named after the person (UserInfo.userSurnameNP) while his login
 -- is UserInfo.UserName; here the login role is the database user, and these functions translate
--- between the two names. Roles keep their own names.
+-- between the two names.
 --
 -- The procedures that change roles, members and grants run with their owner's rights and decide
 -- themselves who may call them: a superuser or a member of "ORTASecurityAdmin" (SQL Server's
@@ -12,20 +16,79 @@
 -- the grant it undoes, whoever made it. Load this file as a superuser: dropping a role revokes its
 -- grants, which only the owner of the objects can do for every grantor.
 
-DO $$
+CREATE TABLE dbo.server_roles (
+    role_name varchar(128) CONSTRAINT "PK_server_roles" PRIMARY KEY,
+    server_name name NOT NULL CONSTRAINT "IX_server_roles_server_name" UNIQUE
+);
+GRANT SELECT ON dbo.server_roles TO PUBLIC;
+
+-- The server's role of a role of this database; NULL when there is none.
+CREATE OR REPLACE FUNCTION dbo.role_server_name(role_name text) RETURNS name
+LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
+    SELECT s.server_name FROM dbo.server_roles s WHERE s.role_name = role_server_name.role_name
+$$;
+
+-- The database's name of a server role; NULL for a role of no role of this database.
+CREATE OR REPLACE FUNCTION dbo.role_program_name(server_name name) RETURNS varchar
+LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
+    SELECT s.role_name FROM dbo.server_roles s WHERE s.server_name = role_program_name.server_name
+$$;
+
+-- The server name a new role of this database gets: the database's name, ".", the role's name;
+-- past the server's 63 bytes, cut and made unique by a digest of the whole.
+CREATE OR REPLACE FUNCTION dbo.new_server_role_name(role_name text) RETURNS name
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    whole text := current_database() || '.' || role_name;
+    cut text;
 BEGIN
-    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'ORTADenyObjects') THEN
-        CREATE ROLE "ORTADenyObjects" NOLOGIN;
+    IF octet_length(whole) <= 63 THEN
+        RETURN whole;
     END IF;
-    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'ORTASecurityAdmin') THEN
-        CREATE ROLE "ORTASecurityAdmin" NOLOGIN;
-    END IF;
+    cut := left(whole, 54);
+    WHILE octet_length(cut) > 54 LOOP
+        cut := left(cut, -1);
+    END LOOP;
+    RETURN cut || '~' || left(md5(whole), 8);
 END $$;
 
--- The database user name of a role: a login with a UserInfo row is known by the person's name.
+-- The schema's own roles of this database (and those of the scripts that load a site's roles): a
+-- server role of the name this database gives is taken over when a database of the same name was
+-- dropped and made again.
+CREATE OR REPLACE FUNCTION dbo.install_program_role(role_name text) RETURNS name
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    found name := dbo.role_server_name(role_name);
+BEGIN
+    IF found IS NULL THEN
+        found := dbo.new_server_role_name(role_name);
+        IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = found) THEN
+            EXECUTE format('CREATE ROLE %I NOLOGIN', found);
+        END IF;
+        INSERT INTO dbo.server_roles (role_name, server_name) VALUES (role_name, found);
+    END IF;
+    RETURN found;
+END $$;
+REVOKE ALL ON FUNCTION dbo.install_program_role(text) FROM PUBLIC;
+
+-- Role 1 of tRoles is the administrators' role; every new role joins ORTADenyObjects;
+-- ORTASecurityAdmin is SQL Server's db_securityadmin.
+SELECT dbo.install_program_role(r) FROM unnest(ARRAY['ORTA-Администраторы', 'ORTADenyObjects', 'ORTASecurityAdmin']) r;
+
+-- Whether a login administers this database's security: a superuser or a member of its
+-- ORTASecurityAdmin.
+CREATE OR REPLACE FUNCTION dbo.is_security_admin(login_name name) RETURNS boolean
+LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
+    SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = login_name AND rolsuper)
+           OR COALESCE(pg_has_role(login_name, dbo.role_server_name('ORTASecurityAdmin'), 'MEMBER'), false)
+$$;
+
+-- The database's name of a server role: a role of this database by its own name, a login with a
+-- UserInfo row by the person's name.
 CREATE OR REPLACE FUNCTION dbo.db_user_name(role_name text) RETURNS varchar
 LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
-    SELECT COALESCE((SELECT u.userSurnameNP
+    SELECT COALESCE(dbo.role_program_name(role_name),
+                    (SELECT u.userSurnameNP
                      FROM public.UserInfo u
                      JOIN pg_catalog.pg_roles r ON r.rolname = u.UserName AND r.rolcanlogin
                      WHERE u.UserName = role_name AND COALESCE(u.userSurnameNP, '') <> ''
@@ -33,35 +96,40 @@ LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
                     role_name)::varchar
 $$;
 
--- The role of a database user name: a role of that name, the login of the person of that name, a
--- login of that name; NULL when there is none.
+-- The server role of a database user name: the role of this database of that name, the login of
+-- the person of that name, a login of that name (or a deleted user's disabled login); NULL when
+-- there is none. Another database's roles and other groups of the server are no users here.
 CREATE OR REPLACE FUNCTION dbo.db_user_role(user_name text) RETURNS name
 LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
-    SELECT COALESCE((SELECT r.rolname FROM pg_catalog.pg_roles r WHERE r.rolname = user_name AND NOT r.rolcanlogin),
+    SELECT COALESCE((SELECT r.rolname FROM pg_catalog.pg_roles r WHERE r.rolname = dbo.role_server_name(user_name)),
                     (SELECT r.rolname
                      FROM public.UserInfo u
                      JOIN pg_catalog.pg_roles r ON r.rolname = u.UserName AND r.rolcanlogin
                      WHERE u.userSurnameNP = user_name
                      ORDER BY u.id LIMIT 1),
-                    (SELECT r.rolname FROM pg_catalog.pg_roles r WHERE r.rolname = user_name))
+                    (SELECT r.rolname FROM pg_catalog.pg_roles r
+                     WHERE r.rolname = user_name
+                       AND (r.rolcanlogin OR EXISTS (SELECT 1 FROM public.UserInfo u WHERE u.UserName = r.rolname))))
 $$;
 
--- The database's users and roles as SQL Server's sysusers lists them. Users are the logins that
--- have a UserInfo row or belong to a role of the program; superusers stand for dbo and are left out.
+-- The database's users and roles as SQL Server's sysusers lists them. Roles are this database's;
+-- users are the logins that have a UserInfo row or belong to one of its roles; superusers stand
+-- for dbo and are left out.
 CREATE OR REPLACE VIEW sysusers AS
 SELECT r.oid::integer AS uid,
-       (CASE WHEN r.rolcanlogin THEN dbo.db_user_name(r.rolname) ELSE r.rolname END)::varchar(128) AS name,
+       (CASE WHEN r.rolcanlogin THEN dbo.db_user_name(r.rolname) ELSE s.role_name END)::varchar(128) AS name,
        CASE WHEN r.rolcanlogin THEN 0 ELSE 1 END::smallint AS issqlrole,
        0::smallint AS isapprole,
        CASE WHEN r.rolcanlogin THEN 1 ELSE 0 END::smallint AS islogin,
        CASE WHEN r.rolcanlogin THEN 1 ELSE 0 END::smallint AS issqluser
-FROM pg_roles r
+FROM pg_roles r LEFT JOIN dbo.server_roles s ON s.server_name = r.rolname
 WHERE r.rolname NOT LIKE 'pg\_%'
   AND NOT r.rolsuper
-  AND (NOT r.rolcanlogin
-       OR EXISTS (SELECT 1 FROM UserInfo u WHERE u.UserName = r.rolname)
-       OR EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid
-                  WHERE m.member = r.oid AND g.rolname LIKE 'ORTA%'));
+  AND ((NOT r.rolcanlogin AND s.role_name IS NOT NULL)
+       OR (r.rolcanlogin
+           AND (EXISTS (SELECT 1 FROM UserInfo u WHERE u.UserName = r.rolname)
+                OR EXISTS (SELECT 1 FROM pg_auth_members m JOIN dbo.server_roles g ON g.server_name = pg_get_userbyid(m.roleid)
+                           WHERE m.member = r.oid))));
 
 CREATE OR REPLACE FUNCTION dbo.role_oid(role_name text) RETURNS oid
 LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
@@ -79,22 +147,22 @@ $$;
 CREATE OR REPLACE FUNCTION dbo.require_security_admin() RETURNS void
 LANGUAGE plpgsql STABLE SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
-    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = session_user AND rolsuper)
-       AND NOT pg_has_role(session_user, 'ORTASecurityAdmin', 'MEMBER') THEN
+    IF NOT dbo.is_security_admin(session_user) THEN
         RAISE EXCEPTION 'User does not have permission to perform this action.' USING ERRCODE = '42501';
     END IF;
 END $$;
 
--- A role of the program (not a login); raises when there is none. Only the program's roles
--- ("ORTA…") without server rights are kept through these procedures: they run with their owner's
--- rights, and membership of any other role could give the server itself away.
+-- The server role of a role of this database (not a login); raises when there is none. Only this
+-- database's roles without server rights are kept through these procedures: they run with their
+-- owner's rights, and membership of any other role could give another database or the server
+-- itself away.
 CREATE OR REPLACE FUNCTION dbo.existing_role(role_name text) RETURNS name
 LANGUAGE plpgsql STABLE SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
     found_name name;
 BEGIN
     SELECT r.rolname INTO found_name FROM pg_roles r
-    WHERE r.rolname = role_name AND NOT r.rolcanlogin AND r.rolname LIKE 'ORTA%'
+    WHERE r.rolname = dbo.role_server_name(role_name) AND NOT r.rolcanlogin
       AND NOT (r.rolsuper OR r.rolcreaterole OR r.rolcreatedb OR r.rolreplication OR r.rolbypassrls);
     IF found_name IS NULL THEN
         RAISE EXCEPTION 'The role ''%'' does not exist in the current database.', role_name USING ERRCODE = '42704';
@@ -109,16 +177,18 @@ BEGIN
     IF rolename IS NULL OR rolename = '' THEN
         RAISE EXCEPTION 'A role name must be given.' USING ERRCODE = '22023';
     END IF;
-    -- A longer name would be cut silently, and the role would no longer match its tRoles row.
-    IF octet_length(rolename) > 63 THEN
-        RAISE EXCEPTION 'The role name ''%'' is too long: this server keeps at most 63 bytes (about 29 Cyrillic letters).',
-            rolename USING ERRCODE = '42622';
+    -- SQL Server's sysname, as tRoles.fname keeps it.
+    IF char_length(rolename) > 128 THEN
+        RAISE EXCEPTION 'The identifier that starts with ''%'' is too long. Maximum length is 128.',
+            left(rolename, 128) USING ERRCODE = '42622';
     END IF;
-    IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = rolename) THEN
+    IF dbo.role_server_name(rolename) IS NOT NULL OR dbo.db_user_role(rolename) IS NOT NULL
+       OR EXISTS (SELECT 1 FROM pg_roles WHERE rolname = dbo.new_server_role_name(rolename)) THEN
         RAISE EXCEPTION 'User, group, or role ''%'' already exists in the current database.', rolename
             USING ERRCODE = '42710';
     END IF;
-    EXECUTE format('CREATE ROLE %I NOLOGIN', rolename);
+    EXECUTE format('CREATE ROLE %I NOLOGIN', dbo.new_server_role_name(rolename));
+    INSERT INTO dbo.server_roles (role_name, server_name) VALUES (rolename, dbo.new_server_role_name(rolename));
     RETURN 0;
 END $$;
 
@@ -129,7 +199,7 @@ DECLARE
 BEGIN
     PERFORM dbo.require_security_admin();
     SELECT r.oid INTO role_oid FROM pg_roles r
-    WHERE r.rolname = rolename AND NOT r.rolcanlogin AND r.rolname LIKE 'ORTA-%'
+    WHERE r.rolname = dbo.role_server_name(rolename) AND NOT r.rolcanlogin AND rolename LIKE 'ORTA-%'
       AND NOT (r.rolsuper OR r.rolcreaterole OR r.rolcreatedb OR r.rolreplication OR r.rolbypassrls);
     IF role_oid IS NULL THEN
         RAISE EXCEPTION 'Cannot drop the role ''%'', because it does not exist or you do not have permission.',
@@ -144,8 +214,9 @@ BEGIN
         RAISE EXCEPTION 'The role ''%'' owns objects in the database, and cannot be dropped.', rolename
             USING ERRCODE = '2BP01';
     END IF;
-    EXECUTE format('DROP OWNED BY %I', rolename);
-    EXECUTE format('DROP ROLE %I', rolename);
+    EXECUTE format('DROP OWNED BY %s', role_oid::regrole);
+    EXECUTE format('DROP ROLE %s', role_oid::regrole);
+    DELETE FROM dbo.server_roles WHERE role_name = rolename;
     RETURN 0;
 END $$;
 
@@ -159,10 +230,10 @@ BEGIN
     IF member_name IS NULL THEN
         RAISE EXCEPTION 'User or role ''%'' does not exist in this database.', membername USING ERRCODE = '42704';
     END IF;
-    -- A member is a login or one of the program's roles: a server role, another application's
-    -- group or a superuser given a program role would take the database's rights elsewhere.
+    -- A member is a login or one of this database's roles: a server role, another database's or
+    -- application's group or a superuser given a role here would take the database's rights elsewhere.
     IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = member_name
-               AND (rolsuper OR rolname LIKE 'pg\_%' OR (NOT rolcanlogin AND rolname NOT LIKE 'ORTA%'))) THEN
+               AND (rolsuper OR rolname LIKE 'pg\_%' OR (NOT rolcanlogin AND dbo.role_program_name(rolname) IS NULL))) THEN
         RAISE EXCEPTION 'Cannot use the special principal ''%''.', membername USING ERRCODE = '42501';
     END IF;
 END $$;
@@ -195,7 +266,7 @@ BEGIN
     IF dbo.is_member(change.role_name, change.member_name) THEN
         EXECUTE format('REVOKE %I FROM %I', change.role_name, change.member_name);
     END IF;
-    IF change.role_name = 'ORTASecurityAdmin' AND dbo.role_oid('vestar_securityadmin') IS NOT NULL
+    IF change.role_name = dbo.role_server_name('ORTASecurityAdmin') AND dbo.role_oid('vestar_securityadmin') IS NOT NULL
        AND dbo.is_member('vestar_securityadmin', change.member_name) THEN
         EXECUTE format('REVOKE vestar_securityadmin FROM %I', change.member_name);
     END IF;
@@ -211,13 +282,13 @@ BEGIN
         PERFORM dbo.existing_role(rolename);
     END IF;
     RETURN QUERY
-    SELECT g.rolname::varchar(128),
-           (CASE WHEN m.rolcanlogin THEN dbo.db_user_name(m.rolname) ELSE m.rolname END)::varchar(128),
+    SELECT g.role_name::varchar(128),
+           dbo.db_user_name(m.rolname)::varchar(128),
            CASE WHEN m.rolcanlogin THEN int4send(m.oid::integer) END
     FROM pg_auth_members a
-    JOIN pg_roles g ON g.oid = a.roleid
+    JOIN dbo.server_roles g ON g.server_name = pg_get_userbyid(a.roleid)
     JOIN pg_roles m ON m.oid = a.member
-    WHERE (rolename IS NULL OR g.rolname = rolename) AND NOT g.rolcanlogin
+    WHERE rolename IS NULL OR g.role_name = rolename
     ORDER BY 1, 2;
 END $$;
 

@@ -2,6 +2,7 @@
 -- user is a login role (UserInfo.UserName) and a UserInfo row; the database user's name is the
 -- person's (UserInfo.userSurnameNP). SQL Server's server role securityadmin is membership of the
 -- role "vestar_securityadmin", which carries no server attribute: these procedures alone act on it.
+-- Like logins and SQL Server's server roles, it is the whole server's, not one database's.
 -- (CREATEROLE would let its holder grant himself the server's predefined roles, and with them
 -- programs and files of the server's account, and change any login outside the program.)
 -- Password policy and expiry are kept in UserInfo; an expiring password is given 90 days.
@@ -206,11 +207,11 @@ CREATE OR REPLACE FUNCTION sp_helpuser(name_in_db text DEFAULT NULL)
 RETURNS TABLE ("UserName" varchar, "GroupName" varchar, "LoginName" varchar, "DefDBName" varchar, "UserID" integer)
 LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
     WITH login AS (SELECT dbo.db_user_role(name_in_db) AS rolname)
-    SELECT dbo.db_user_name(l.rolname), g.rolname::varchar, l.rolname::varchar, current_database()::varchar,
+    SELECT dbo.db_user_name(l.rolname), g.role_name::varchar, l.rolname::varchar, current_database()::varchar,
            dbo.role_oid(l.rolname)::integer
     FROM login l LEFT JOIN pg_catalog.pg_auth_members m ON m.member = dbo.role_oid(l.rolname)
-    LEFT JOIN pg_catalog.pg_roles g ON g.oid = m.roleid
-    WHERE l.rolname IS NOT NULL
+    LEFT JOIN dbo.server_roles g ON g.server_name = pg_get_userbyid(m.roleid)
+    WHERE l.rolname IS NOT NULL AND (m.roleid IS NULL OR g.role_name IS NOT NULL)
     UNION ALL
     SELECT dbo.db_user_name(l.rolname), 'public', l.rolname::varchar, current_database()::varchar,
            dbo.role_oid(l.rolname)::integer
@@ -275,7 +276,7 @@ BEGIN
     END LOOP;
 END $$;
 
--- The database user goes (its memberships); the login stays.
+-- The database user goes (its memberships of this database's roles); the login stays.
 CREATE OR REPLACE FUNCTION sp_revokedbaccess(name_in_db text) RETURNS integer
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
@@ -283,8 +284,9 @@ DECLARE
     role_name name;
 BEGIN
     PERFORM dbo.require_login_admin();
-    FOR role_name IN SELECT g.rolname FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid
-                     WHERE m.member = dbo.role_oid(login_name) AND g.rolname LIKE 'ORTA%' LOOP
+    FOR role_name IN SELECT g.server_name FROM pg_auth_members m
+                     JOIN dbo.server_roles g ON g.server_name = pg_get_userbyid(m.roleid)
+                     WHERE m.member = dbo.role_oid(login_name) LOOP
         EXECUTE format('REVOKE %I FROM %I', role_name, login_name);
     END LOOP;
     RETURN 0;
@@ -308,7 +310,7 @@ FROM pg_roles r LEFT JOIN UserInfo u ON u.UserName = r.rolname
 WHERE r.rolcanlogin OR u.id IS NOT NULL;
 GRANT SELECT ON sys.sql_logins TO PUBLIC;
 
--- A row of tRoles names a role of the program on the server, and a row of UserInfo a login (or a
+-- A row of tRoles names a role of this database, and a row of UserInfo a login (or a
 -- deleted user's disabled login): a client with rights on the tables cannot make a row for a
 -- principal the security procedures did not make, nor rename one away from it. A user whose login
 -- is renamed by adm_UserInfoSave meets this check after the rename.
@@ -316,7 +318,7 @@ CREATE OR REPLACE FUNCTION dbo.check_principal_row() RETURNS trigger
 LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
     IF TG_TABLE_NAME = 'troles' THEN
-        IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = NEW.fname AND NOT rolcanlogin AND rolname LIKE 'ORTA%') THEN
+        IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = dbo.role_server_name(NEW.fname) AND NOT rolcanlogin) THEN
             RAISE EXCEPTION 'The role ''%'' does not exist in the current database.', NEW.fname USING ERRCODE = '42704';
         END IF;
     ELSIF NOT EXISTS (SELECT 1 FROM pg_roles r WHERE r.rolname = NEW.UserName AND (r.rolcanlogin OR NEW.Deleted <> 0)

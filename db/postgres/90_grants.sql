@@ -7,15 +7,20 @@ GRANT SELECT ON UserInfo, tRoles, tUserRoles, tDynamicPermissions, PermissionAct
     TO PUBLIC;
 
 -- Security administrators keep the roles, their members and their row permissions.
-GRANT SELECT, INSERT, UPDATE, DELETE ON tRoles, tUserRoles, UserInfo, tRoletMiTypes, tRoletSubDivs TO "ORTASecurityAdmin";
-GRANT SELECT ON StaticPermissions, com_soft TO "ORTASecurityAdmin";
+DO $$
+BEGIN
+    EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON tRoles, tUserRoles, UserInfo, tRoletMiTypes, tRoletSubDivs TO %I',
+                   dbo.role_server_name('ORTASecurityAdmin'));
+    EXECUTE format('GRANT SELECT ON StaticPermissions, com_soft TO %I', dbo.role_server_name('ORTASecurityAdmin'));
+END $$;
 
 -- The roles of the program a login holds: its tUserRoles rows whose server role it is a member of.
 CREATE OR REPLACE FUNCTION dbo.login_role_ids(login_name name) RETURNS integer[]
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
     SELECT COALESCE(array_agg(r.id), '{}')
     FROM public.tUserRoles ur JOIN public.UserInfo u ON u.id = ur.InkUser JOIN public.tRoles r ON r.id = ur.InkRole
-    WHERE u.UserName = login_name AND pg_has_role(login_name, r.fname, 'MEMBER')
+    WHERE u.UserName = login_name
+      AND COALESCE(pg_has_role(login_name, dbo.role_server_name(r.fname), 'MEMBER'), false)
 $$;
 
 -- The records this transaction has inserted into a protected book, in a temporary table of the
@@ -60,8 +65,7 @@ DECLARE
     parent integer;
     may_write boolean;
 BEGIN
-    IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = caller AND rolsuper)
-       OR pg_has_role(caller, 'ORTASecurityAdmin', 'MEMBER') THEN
+    IF dbo.is_security_admin(caller) THEN
         RETURN CASE WHEN TG_OP = 'DELETE' THEN OLD ELSE NEW END;
     END IF;
     IF TG_OP = 'UPDATE' AND NEW.InkId <> OLD.InkId THEN

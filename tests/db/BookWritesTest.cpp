@@ -195,7 +195,7 @@ const std::vector<BookCase>& bookCases() {
         {"tFormTypes", "", {{"SName", "Паспорт"}}, "SName", "Формуляр"},
         {"tMiTypes", "", {{"fName", "Манометры"}}, "sName", "Ман."},
         {"tRoles",
-         "CREATE ROLE \"ORTA-Проба_%TAG%\" NOLOGIN",
+         "SELECT sp_addrole('ORTA-Проба_%TAG%')",
          {{"fname", "ORTA-Проба_%TAG%"}},
          "Notes",
          "Проверка"},

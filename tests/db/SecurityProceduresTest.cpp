@@ -16,7 +16,8 @@ protected:
         if (HasFatalFailure())
             return;
         role = "ORTA-Проба_" + uniqueTag();
-        exec(QString("CREATE ROLE \"%1\" NOLOGIN").arg(role));
+        exec(QString("SELECT sp_addrole('%1')").arg(role));
+        server = serverRole(role);
     }
     // Every row of the query, its columns joined with "|".
     QStringList rows(const QString& sql, QString* error = nullptr) {
@@ -41,6 +42,7 @@ protected:
     }
 
     QString role;
+    QString server; // the role's server name, quoted
 };
 
 } // namespace
@@ -51,12 +53,12 @@ TEST_F(SecurityProcedures, GrantsAreReportedAsSqlServerDoes) {
     QString error;
     EXPECT_TRUE(rows(QString("SELECT * FROM sp_helprotect('tFormTypes', '%1')").arg(role), &error).isEmpty());
     EXPECT_TRUE(error.contains("There are no matching rows on which to report.")) << error.toStdString();
-    exec(QString("GRANT SELECT, INSERT ON tFormTypes TO \"%1\"").arg(role));
+    exec(QString("GRANT SELECT, INSERT ON tFormTypes TO %1").arg(server));
     EXPECT_EQ(grants("tFormTypes"), QStringList({"Grant|Insert|.", "Grant|Select|(All+New)"}));
     exec(QString(
              "GRANT SELECT (\"АРМ Администратора\", \"Работа со справочниками\", \"Работа с разрешениями\", "
-             "\"Поверки\", \"Администрирование прав\"), UPDATE (\"Поверки\") ON StaticPermissions TO \"%1\"")
-             .arg(role));
+             "\"Поверки\", \"Администрирование прав\"), UPDATE (\"Поверки\") ON StaticPermissions TO %1")
+             .arg(server));
     EXPECT_EQ(grants("StaticPermissions"), QStringList({"Grant|Select|(All)", "Grant|Update|Поверки"}));
     // The owner's own rights are no grants.
     EXPECT_FALSE(rows("SELECT \"Grantee\" FROM sp_helprotect('tFormTypes')").contains(db().userName()));
@@ -65,11 +67,13 @@ TEST_F(SecurityProcedures, GrantsAreReportedAsSqlServerDoes) {
 // Revoking one column of a table-wide grant keeps the others, as SQL Server does; a later table
 // revoke takes the column grants too. The grants are the owner's, whoever asked.
 TEST_F(SecurityProcedures, RevokingAColumnOfATableGrant) {
-    exec(QString("GRANT SELECT ON StaticPermissions TO \"%1\"").arg(role));
+    exec(QString("GRANT SELECT ON StaticPermissions TO %1").arg(server));
     exec(QString("SELECT dbo.adm_permission('REVOKE', 'Select', 'StaticPermissions', 'Поверки', '%1')")
              .arg(role));
     auto has = [&](const QString& column) {
-        return rows(QString("SELECT has_column_privilege('%1', 'staticpermissions', '%2', 'SELECT')")
+        return rows(QString(
+                        "SELECT has_column_privilege(dbo.role_server_name('%1'), 'staticpermissions', '%2', "
+                        "'SELECT')")
                         .arg(role, column))
                    .value(0) == "true";
     };
@@ -83,8 +87,9 @@ TEST_F(SecurityProcedures, RevokingAColumnOfATableGrant) {
 // row, the login otherwise); a role member has no SID.
 TEST_F(SecurityProcedures, MembersOfARole) {
     const QString inner = "ORTA-Внутр_" + uniqueTag();
-    exec(QString("CREATE ROLE \"%1\" NOLOGIN").arg(inner));
-    exec(QString("GRANT \"%1\" TO ivanov, ghost, \"%2\"").arg(role, inner));
+    exec(QString("SELECT sp_addrole('%1')").arg(inner));
+    exec(QString("SELECT sp_addrolemember('%1', m) FROM unnest(ARRAY['ivanov', 'ghost', '%2']) m")
+             .arg(role, inner));
     EXPECT_EQ(
         rows(QString("SELECT \"MemberName\", \"MemberSID\" IS NULL FROM sp_helprolemember('%1') ORDER BY 1")
                  .arg(role)),
@@ -106,7 +111,7 @@ TEST_F(SecurityProcedures, OnlyTheProgramsRolesAreKept) {
     EXPECT_TRUE(error.contains("does not exist")) << error.toStdString();
     EXPECT_EQ(rows("SELECT pg_has_role('ivanov', 'pg_read_server_files', 'MEMBER')"), QStringList({"false"}));
     exec(QString("CREATE TABLE owned (id integer)"));
-    exec(QString("ALTER TABLE owned OWNER TO \"%1\"").arg(role));
+    exec(QString("ALTER TABLE owned OWNER TO %1").arg(server));
     rows(QString("SELECT sp_droprole('%1')").arg(role), &error);
     EXPECT_TRUE(error.contains("owns objects")) << error.toStdString();
     EXPECT_EQ(rows("SELECT count(*) FROM owned"), QStringList({"0"}));

@@ -11,12 +11,6 @@ namespace {
 
 class ServerEscalation : public DbTest {
 protected:
-    void TearDown() override {
-        for (const QString& name : m_sessions)
-            QSqlDatabase::removeDatabase(name);
-        DbTest::TearDown();
-    }
-
     // A login of the program with its UserInfo row (the person's name carries the test's tag).
     QString programLogin(const QString& password) {
         const QString login = createLogin(password);
@@ -28,32 +22,10 @@ protected:
         exec(QString("SELECT sp_addrolemember('ORTASecurityAdmin', 'Проба %1')").arg(login));
         exec(QString("SELECT sp_addsrvrolemember('%1', 'securityadmin')").arg(login));
     }
-    // Runs the statement signed in as the login; the server's refusal, or empty text when it ran.
-    QString as(const QString& login, const QString& password, const QString& sql) {
-        const QString name = "as_" + login;
-        if (!QSqlDatabase::contains(name)) {
-            QSqlDatabase session = QSqlDatabase::addDatabase("QPSQL", name);
-            session.setHostName("127.0.0.1"); // over TCP the password is checked
-            session.setPort(server().port);
-            session.setDatabaseName(databaseName());
-            session.setUserName(login);
-            m_sessions << name;
-        }
-        QSqlDatabase session = QSqlDatabase::database(name, false);
-        if (!session.isOpen())
-            session.setPassword(password);
-        if (!session.isOpen() && !session.open())
-            return "cannot sign in: " + session.lastError().text();
-        QSqlQuery q(session);
-        return q.exec(sql) ? QString() : q.lastError().databaseText();
-    }
     bool value(const QString& sql) {
         QSqlQuery q(db());
         return q.exec(sql) && q.next() && q.value(0).toBool();
     }
-
-private:
-    QStringList m_sessions;
 };
 
 } // namespace
@@ -71,24 +43,24 @@ TEST_F(ServerEscalation, ASecurityAdministratorHasNoPowerOverTheServer) {
           QString("CREATE ROLE \"x_%1\" LOGIN CREATEDB").arg(uniqueTag()),
           QString("ALTER ROLE \"%1\" PASSWORD 'taken'").arg(other),
           QString("SELECT sp_password(NULL, 'taken', 'postgres')"),
-          QString("SELECT sp_password(NULL, 'taken', 'ORTASecurityAdmin')"),
+          QString("SELECT sp_password(NULL, 'taken', dbo.role_server_name('ORTASecurityAdmin'))"),
           QString("SELECT sp_addsrvrolemember('%1', 'sysadmin')").arg(other),
           QString("SELECT sp_addrolemember('ORTA-Метрологи', 'pg_monitor')"),
           QString("SELECT sp_addrolemember('ORTA-Метрологи', 'postgres')")})
-        EXPECT_FALSE(as(admin, "admin1", attempt).isEmpty()) << attempt.toStdString();
-    EXPECT_FALSE(value("SELECT pg_has_role('pg_monitor', 'ORTA-Метрологи', 'MEMBER')"));
+        EXPECT_FALSE(runAs(admin, "admin1", attempt).isEmpty()) << attempt.toStdString();
+    EXPECT_FALSE(value("SELECT pg_has_role('pg_monitor', dbo.role_server_name('ORTA-Метрологи'), 'MEMBER')"));
     EXPECT_FALSE(
         value(QString("SELECT pg_has_role('%1', 'pg_execute_server_program', 'MEMBER')").arg(admin)));
 
     // What the program's procedures do for him, he may do.
-    EXPECT_EQ(as(admin, "admin1", QString("SELECT sp_password(NULL, 'other2', '%1')").arg(other)), "");
-    EXPECT_EQ(as(other, "other2", "SELECT 1"), "");
+    EXPECT_EQ(runAs(admin, "admin1", QString("SELECT sp_password(NULL, 'other2', '%1')").arg(other)), "");
+    EXPECT_EQ(runAs(other, "other2", "SELECT 1"), "");
 
     // Unticked in the user dialog: the server role goes with the database role.
     exec(QString("SELECT sp_droprolemember('ORTASecurityAdmin', 'Проба %1')").arg(admin));
     EXPECT_FALSE(value(QString("SELECT pg_has_role('%1', 'vestar_securityadmin', 'MEMBER')").arg(admin)));
     EXPECT_FALSE(
-        as(admin, "admin1", QString("SELECT sp_password(NULL, 'other3', '%1')").arg(other)).isEmpty());
+        runAs(admin, "admin1", QString("SELECT sp_password(NULL, 'other3', '%1')").arg(other)).isEmpty());
 }
 
 TEST_F(ServerEscalation, ALoginChangesItsOwnPasswordOnlyWithTheOldOne) {
@@ -96,10 +68,10 @@ TEST_F(ServerEscalation, ALoginChangesItsOwnPasswordOnlyWithTheOldOne) {
     for (const QString& attempt : {QString("SELECT sp_password(NULL, 'second', NULL)"),
                                    QString("SELECT sp_password('wrong', 'second', NULL)"),
                                    QString("SELECT sp_password('first', 'second', 'ivanov')")})
-        EXPECT_FALSE(as(login, "first", attempt).isEmpty()) << attempt.toStdString();
-    EXPECT_EQ(as(login, "first", "SELECT sp_password('first', 'second', NULL)"), "");
-    QSqlDatabase::database("as_" + login, false).close();
-    EXPECT_EQ(as(login, "second", "SELECT 1"), "");
+        EXPECT_FALSE(runAs(login, "first", attempt).isEmpty()) << attempt.toStdString();
+    EXPECT_EQ(runAs(login, "first", "SELECT sp_password('first', 'second', NULL)"), "");
+    endSessions();
+    EXPECT_EQ(runAs(login, "second", "SELECT 1"), "");
 }
 
 TEST_F(ServerEscalation, RowsOfUsersAndRolesNameTheServersOwn) {
@@ -107,20 +79,21 @@ TEST_F(ServerEscalation, RowsOfUsersAndRolesNameTheServersOwn) {
     QSqlQuery q(db());
     // A row naming a group role as a deleted user's login, as a client with rights on UserInfo
     // would write it; a role row for no role of the server; renames away from them.
-    EXPECT_FALSE(
-        q.exec("INSERT INTO UserInfo (UserName, userSurnameNP, Deleted) VALUES ('ORTASecurityAdmin', "
-               "'Группа " +
-               tag + "', 1)"));
+    EXPECT_FALSE(q.exec("INSERT INTO UserInfo (UserName, userSurnameNP, Deleted) VALUES "
+                        "(dbo.role_server_name('ORTASecurityAdmin'), "
+                        "'Группа " +
+                        tag + "', 1)"));
     EXPECT_FALSE(q.exec("INSERT INTO tRoles (fname) VALUES ('ORTA-Призрак_" + tag + "')"));
     EXPECT_FALSE(q.exec("UPDATE tRoles SET fname = 'ORTA-Призрак_" + tag + "' WHERE id = 2"));
     EXPECT_FALSE(q.exec("UPDATE UserInfo SET UserName = 'postgres' WHERE id = 2"));
-    EXPECT_TRUE(value("SELECT count(*) = 0 FROM UserInfo WHERE UserName = 'ORTASecurityAdmin'"));
+    EXPECT_TRUE(value(
+        "SELECT count(*) = 0 FROM UserInfo WHERE UserName = dbo.role_server_name('ORTASecurityAdmin')"));
     EXPECT_TRUE(value("SELECT fname = 'ORTA-Метрологи' FROM tRoles WHERE id = 2"));
     // Nor do the procedures take a group role for a login.
-    EXPECT_FALSE(q.exec("SELECT sp_password(NULL, 'x', 'ORTASecurityAdmin')"));
-    EXPECT_FALSE(q.exec("SELECT sp_password(NULL, 'x', 'ORTA-Метрологи')"));
-    EXPECT_TRUE(
-        value("SELECT count(*) = 1 FROM pg_roles WHERE rolname = 'ORTASecurityAdmin' AND NOT rolcanlogin"));
+    EXPECT_FALSE(q.exec("SELECT sp_password(NULL, 'x', dbo.role_server_name('ORTASecurityAdmin'))"));
+    EXPECT_FALSE(q.exec("SELECT sp_password(NULL, 'x', dbo.role_server_name('ORTA-Метрологи'))"));
+    EXPECT_TRUE(value("SELECT count(*) = 1 FROM pg_roles WHERE rolname = "
+                      "dbo.role_server_name('ORTASecurityAdmin') AND NOT rolcanlogin"));
 }
 
 TEST_F(ServerEscalation, TheAdministratorsRoleIsNeverDeleted) {
@@ -151,38 +124,38 @@ TEST_F(ServerEscalation, RowPermissionsAreWrittenOnlyForOnesOwnNewRecords) {
           QString("DELETE FROM tRoletMiTypes WHERE InkRole = 1"),
           QString("INSERT INTO tRoletMiTypes (InkRole, InkId, r, w) VALUES (2, 12, 1, 1)"),
           QString("UPDATE tRoletMiTypes SET InkId = 12 WHERE InkId = 11")})
-        EXPECT_FALSE(as("ivanov", "ivanov", attempt).isEmpty()) << attempt.toStdString();
+        EXPECT_FALSE(runAs("ivanov", "ivanov", attempt).isEmpty()) << attempt.toStdString();
     // A list of new records of his own making is not taken for the server's.
-    as("ivanov", "ivanov", "CREATE TEMP TABLE vestar_new_records (book text, id integer)");
-    as("ivanov", "ivanov", "INSERT INTO vestar_new_records VALUES ('tmitypes', 12)");
+    runAs("ivanov", "ivanov", "CREATE TEMP TABLE vestar_new_records (book text, id integer)");
+    runAs("ivanov", "ivanov", "INSERT INTO vestar_new_records VALUES ('tmitypes', 12)");
     EXPECT_FALSE(
-        as("ivanov", "ivanov", "INSERT INTO tRoletMiTypes (InkRole, InkId, r, w) VALUES (2, 12, 1, 1)")
+        runAs("ivanov", "ivanov", "INSERT INTO tRoletMiTypes (InkRole, InkId, r, w) VALUES (2, 12, 1, 1)")
             .isEmpty());
-    as("ivanov", "ivanov", "DROP TABLE vestar_new_records");
+    runAs("ivanov", "ivanov", "DROP TABLE vestar_new_records");
     // A new record under a parent he may only read (statements one by one: a driver may report only
     // the first of several).
-    as("ivanov", "ivanov", "BEGIN");
-    EXPECT_EQ(as("ivanov", "ivanov",
-                 "INSERT INTO tMiTypes (id, ParentId, fName) OVERRIDING SYSTEM VALUE VALUES (31, 11, "
-                 "'Вольтметры')"),
+    runAs("ivanov", "ivanov", "BEGIN");
+    EXPECT_EQ(runAs("ivanov", "ivanov",
+                    "INSERT INTO tMiTypes (id, ParentId, fName) OVERRIDING SYSTEM VALUE VALUES (31, 11, "
+                    "'Вольтметры')"),
               "");
     EXPECT_FALSE(
-        as("ivanov", "ivanov", "INSERT INTO tRoletMiTypes (InkRole, InkId, r, w) VALUES (2, 31, 1, 1)")
+        runAs("ivanov", "ivanov", "INSERT INTO tRoletMiTypes (InkRole, InkId, r, w) VALUES (2, 31, 1, 1)")
             .isEmpty());
-    as("ivanov", "ivanov", "ROLLBACK");
+    runAs("ivanov", "ivanov", "ROLLBACK");
     EXPECT_EQ(rightsRows(), before);
 
     // His own new record under a parent he may change: its rights are written with it.
-    as("ivanov", "ivanov", "BEGIN");
-    EXPECT_EQ(
-        as("ivanov", "ivanov",
-           "INSERT INTO tMiTypes (id, ParentId, fName) OVERRIDING SYSTEM VALUE VALUES (30, 10, 'Манометры')"),
-        "");
-    EXPECT_EQ(as("ivanov", "ivanov",
-                 "INSERT INTO tRoletMiTypes (InkRole, InkId, r, w) VALUES (1, 30, 1, 1), (2, 30, 1, 1)"),
+    runAs("ivanov", "ivanov", "BEGIN");
+    EXPECT_EQ(runAs("ivanov", "ivanov",
+                    "INSERT INTO tMiTypes (id, ParentId, fName) OVERRIDING SYSTEM VALUE VALUES (30, 10, "
+                    "'Манометры')"),
               "");
-    EXPECT_EQ(as("ivanov", "ivanov", "COMMIT"), "");
+    EXPECT_EQ(runAs("ivanov", "ivanov",
+                    "INSERT INTO tRoletMiTypes (InkRole, InkId, r, w) VALUES (1, 30, 1, 1), (2, 30, 1, 1)"),
+              "");
+    EXPECT_EQ(runAs("ivanov", "ivanov", "COMMIT"), "");
     EXPECT_EQ(rightsRows(), "1:10:11 1:30:11 2:10:11 2:11:10 2:30:11");
     // Once committed, the record is like any other.
-    EXPECT_FALSE(as("ivanov", "ivanov", "DELETE FROM tRoletMiTypes WHERE InkId = 30").isEmpty());
+    EXPECT_FALSE(runAs("ivanov", "ivanov", "DELETE FROM tRoletMiTypes WHERE InkId = 30").isEmpty());
 }

@@ -22,7 +22,7 @@ void SecurityWindowsTest::startSecurity(const QString& user, const QString& pass
 }
 
 void SecurityWindowsTest::createRole(const QString& shortName, int id) {
-    exec(QString("CREATE ROLE \"ORTA-%1\" NOLOGIN").arg(shortName));
+    exec(QString("SELECT sp_addrole('ORTA-%1')").arg(QString(shortName).replace("'", "''")));
     if (id > 0)
         exec(QString("INSERT INTO tRoles (id, fname) OVERRIDING SYSTEM VALUE VALUES (%1, 'ORTA-%2')")
                  .arg(id)

@@ -58,6 +58,8 @@ void DbTest::SetUp() {
 }
 
 void DbTest::TearDown() {
+    for (const QString& name : m_sessions)
+        QSqlDatabase::removeDatabase(name);
     if (m_mainConnection) {
         TDbUtilsClass::setInstance(nullptr);
         TdmDataBase::instance().setConnection(nullptr);
@@ -90,6 +92,39 @@ void DbTest::TearDown() {
 void DbTest::exec(const QString& sql) {
     QSqlQuery query(db());
     ASSERT_TRUE(query.exec(sql)) << sql.toStdString() << "\n" << query.lastError().text().toStdString();
+}
+
+QString DbTest::runAs(const QString& login, const QString& password, const QString& sql,
+                      const QString& database) {
+    const QString databaseName = database.isEmpty() ? m_databaseName : database;
+    const QString name = QStringLiteral("as_%1_%2").arg(login, databaseName);
+    if (!QSqlDatabase::contains(name)) {
+        QSqlDatabase session = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        session.setHostName(QStringLiteral("127.0.0.1"));
+        session.setPort(m_server.port);
+        session.setDatabaseName(databaseName);
+        session.setUserName(login);
+        m_sessions << name;
+    }
+    QSqlDatabase session = QSqlDatabase::database(name, false);
+    if (!session.isOpen())
+        session.setPassword(password);
+    if (!session.isOpen() && !session.open())
+        return QStringLiteral("cannot sign in: ") + session.lastError().text();
+    QSqlQuery query(session);
+    return query.exec(sql) ? QString() : query.lastError().databaseText();
+}
+
+void DbTest::endSessions() {
+    for (const QString& name : m_sessions)
+        QSqlDatabase::database(name, false).close();
+}
+
+QString DbTest::serverRole(const QString& role) const {
+    QSqlQuery query(db());
+    query.prepare(QStringLiteral("SELECT quote_ident(dbo.role_server_name(?))"));
+    query.addBindValue(role);
+    return query.exec() && query.next() ? query.value(0).toString() : QString();
 }
 
 void DbTest::auditInserts(const QString& table, int firstAuditId) {

@@ -33,6 +33,9 @@ protected:
     const TestServer& server() const { return m_server; }
     // Runs a statement on the test's connection; a failure fails the test.
     void exec(const QString& sql);
+    // The server role of a role of the test's database (roles carry their database in the
+    // server's name), quoted for a statement; empty when there is none.
+    QString serverRole(const QString& role) const;
     // An audit trigger: after every row inserted into table, a row of another table takes the next
     // value of its own identity, from firstAuditId on (what lastval() then answers). Once per test.
     void auditInserts(const QString& table, int firstAuditId);
@@ -49,6 +52,13 @@ protected:
     // A text unique to this test; every role whose name contains it is dropped when the test ends
     // (roles belong to the whole cluster).
     QString uniqueTag() const { return m_databaseName.mid(2, 8); }
+    // Runs the statement signed in as the login over TCP (the password is checked), on the test's
+    // database or the one named; the server's refusal, or empty text when it ran. One session per
+    // login and database, kept until the test ends.
+    QString runAs(const QString& login, const QString& password, const QString& sql,
+                  const QString& database = {});
+    // Closes the sessions runAs opened (the next one signs in again).
+    void endSessions();
 
 private:
     TestServer m_server;
@@ -56,5 +66,6 @@ private:
     QString m_connectionName;
     QString m_adminConnection;
     QStringList m_logins;
+    QStringList m_sessions;
     bool m_mainConnection = false;
 };

@@ -22,6 +22,14 @@ QString fixturePath(const QString& relativePath) {
     return QStringLiteral(VANTOREL_FIXTURES_DIR) + QLatin1Char('/') + relativePath;
 }
 
+QStringList schemaFiles() {
+    const QDir folder(QStringLiteral(VANTOREL_SCHEMA_DIR));
+    QStringList files;
+    for (const QString& name : folder.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+        files << folder.filePath(name);
+    return files;
+}
+
 QString installedBookFile(const QString& name) {
     return QStringLiteral(VANTOREL_INSTALLATION_DIR "/BusinessData/ReferenceBooks/") + name +
            QStringLiteral(".xml");

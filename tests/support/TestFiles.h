@@ -18,6 +18,8 @@ private:
 };
 
 QString fixturePath(const QString& relativePath);
+// The PostgreSQL schema's files in the order they are loaded.
+QStringList schemaFiles();
 // The description files of the installed books whose records are written (they have a key and
 // writable columns), by file name without ".xml".
 QStringList installedWrittenBooks();

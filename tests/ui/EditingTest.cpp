@@ -132,7 +132,7 @@ TEST_F(Editing, ConstraintMessagesAndTheRecordKeptForCorrection) {
 }
 
 TEST_F(Editing, AFailureAfterTheRecordsOwnWriteRollsEverythingBack) {
-    exec("REVOKE INSERT ON tRoletMiTypes FROM \"ORTA-Метрологи\"");
+    exec("REVOKE INSERT ON tRoletMiTypes FROM " + serverRole("ORTA-Метрологи"));
     start();
     window->tvMainTree->setCurrentItem(node(QStringLiteral("Давление")));
     addRecord(QStringLiteral("Без разрешений"));
@@ -144,7 +144,7 @@ TEST_F(Editing, AFailureAfterTheRecordsOwnWriteRollsEverythingBack) {
     EXPECT_EQ(value("SELECT count(*) FROM tMiTypes WHERE fName='Без разрешений'").toInt(), 0);
     EXPECT_FALSE(TdmDataBase::instance().adoOrtaDatabase().inTransaction());
 
-    exec("GRANT INSERT ON tRoletMiTypes TO \"ORTA-Метрологи\"");
+    exec("GRANT INSERT ON tRoletMiTypes TO " + serverRole("ORTA-Метрологи"));
     window->FNavigator->click(B::nbPost);
     EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Browse);
     EXPECT_EQ(value("SELECT count(*) FROM tMiTypes WHERE fName='Без разрешений'").toInt(), 1);

@@ -238,7 +238,8 @@ TEST_F(Login, TheRecentNamesFileIsReadWithAnyLineBreak) {
 // typed; the password without its blanks is refused.
 TEST_F(Login, NamesAndPasswordsWithBlanksSignInAsTyped) {
     exec("DROP ROLE IF EXISTS \"иван петров\"");
-    exec("CREATE ROLE \"иван петров\" LOGIN PASSWORD ' с пробелами ' IN ROLE \"ORTA-Метрологи\"");
+    exec("CREATE ROLE \"иван петров\" LOGIN PASSWORD ' с пробелами ' IN ROLE " +
+         serverRole("ORTA-Метрологи"));
     exec("INSERT INTO UserInfo (id, UserName, userSurnameNP, userNameNP) OVERRIDING SYSTEM VALUE VALUES (9, "
          "'иван петров', 'Петров', "
          "'Иван')");

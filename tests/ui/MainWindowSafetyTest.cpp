@@ -153,7 +153,7 @@ TEST_F(MainWindowSafety, DeletesAndMovesFollowTheRowRights) {
     exec("INSERT INTO tRoletMiTypes (InkRole, InkId, r, w) VALUES (2, 10, 1, 1), (2, 11, 1, 1), (2, 12, 1, "
          "0), "
          "(2, 20, 1, 0), (2, 30, 1, 0)");
-    exec("GRANT DELETE ON tMiTypes TO \"ORTA-Метрологи\"");
+    exec("GRANT DELETE ON tMiTypes TO " + serverRole("ORTA-Метрологи"));
     start();
     showWindow();
     EXPECT_EQ(node(QStringLiteral("Секретные")), nullptr);
@@ -280,7 +280,7 @@ TEST_F(MainWindowSafety, LeavingAnUnsavedRecordAsks) {
 // Nothing of a failed save stays in the tree: a retry adds one node, not two.
 TEST_F(MainWindowSafety, AFailedSaveLeavesTheTreeAsItWas) {
     exec("INSERT INTO tRoletMiTypes (InkRole, InkId, r, w) VALUES (2, 10, 1, 1)");
-    exec("REVOKE INSERT ON tRoletMiTypes FROM \"ORTA-Метрологи\"");
+    exec("REVOKE INSERT ON tRoletMiTypes FROM " + serverRole("ORTA-Метрологи"));
     start();
     select(QStringLiteral("Давление"));
     press(B::nbInsert);
@@ -290,7 +290,7 @@ TEST_F(MainWindowSafety, AFailedSaveLeavesTheTreeAsItWas) {
     EXPECT_EQ(node(QStringLiteral("Без разрешений")), nullptr);
     EXPECT_EQ(nodeCount(QStringLiteral("Без разрешений")), 0);
 
-    exec("GRANT INSERT ON tRoletMiTypes TO \"ORTA-Метрологи\"");
+    exec("GRANT INSERT ON tRoletMiTypes TO " + serverRole("ORTA-Метрологи"));
     press(B::nbPost);
     EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Browse);
     EXPECT_EQ(nodeCount(QStringLiteral("Без разрешений")), 1);

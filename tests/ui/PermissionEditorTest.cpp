@@ -37,7 +37,8 @@ protected:
     // Granted to the role itself (not through a role it belongs to).
     bool columnGranted(const QString& column, const QString& privilege) {
         return value(QString(
-                         "SELECT count(*) FROM information_schema.column_privileges WHERE grantee = '%1' AND "
+                         "SELECT count(*) FROM information_schema.column_privileges WHERE grantee = "
+                         "dbo.role_server_name('%1') AND "
                          "table_name = 'staticpermissions' AND column_name = '%2' AND privilege_type = '%3'")
                          .arg(dbRole, column, privilege))
                    .toInt() == 1;
@@ -84,9 +85,8 @@ protected:
 TEST_F(PermissionEditor, FunctionsGridShowsAndSavesGrants) {
     exec("ALTER TABLE StaticPermissions ADD COLUMN \"Пустая\" varchar(50)");
     exec(
-        QString(
-            "GRANT SELECT (\"Поверки\"), UPDATE (\"Работа со справочниками\") ON StaticPermissions TO \"%1\"")
-            .arg(dbRole));
+        QString("GRANT SELECT (\"Поверки\"), UPDATE (\"Работа со справочниками\") ON StaticPermissions TO %1")
+            .arg(serverRole(dbRole)));
     startSecurity();
     QString planned;
     editRole(role, [&](TformRoleProperties& dialog) {
@@ -128,7 +128,11 @@ TEST_F(PermissionEditor, FunctionsGridShowsAndSavesGrants) {
     EXPECT_TRUE(columnGranted("Работа со справочниками", "UPDATE"));
     EXPECT_FALSE(columnGranted("Поверки", "SELECT"));
     EXPECT_TRUE(
-        value(QString("SELECT pg_has_role('%1', 'ORTASecurityAdmin', 'MEMBER')").arg(dbRole)).toBool());
+        value(QString(
+                  "SELECT pg_has_role(dbo.role_server_name('%1'), dbo.role_server_name('ORTASecurityAdmin'), "
+                  "'MEMBER')")
+                  .arg(dbRole))
+            .toBool());
     EXPECT_FALSE(planned.contains("Пустая")) << planned.toStdString();
     EXPECT_TRUE(planned.contains(
         "select dbo.adm_permission('REVOKE', 'Select', 'StaticPermissions', 'Поверки', '" + dbRole + "')"))
@@ -139,9 +143,9 @@ TEST_F(PermissionEditor, FunctionsGridShowsAndSavesGrants) {
 TEST_F(PermissionEditor, AllColumnsGrantTicksEveryReadAndRunBox) {
     exec(QString(
              "GRANT SELECT (\"АРМ Администратора\", \"Работа со справочниками\", \"Работа с разрешениями\", "
-             "\"Поверки\", \"Администрирование прав\") ON StaticPermissions TO \"%1\"")
-             .arg(dbRole));
-    exec(QString("GRANT \"ORTASecurityAdmin\" TO \"%1\"").arg(dbRole));
+             "\"Поверки\", \"Администрирование прав\") ON StaticPermissions TO %1")
+             .arg(serverRole(dbRole)));
+    exec(QString("SELECT sp_addrolemember('ORTASecurityAdmin', '%1')").arg(dbRole));
     startSecurity();
     QString planned;
     editRole(role, [&](TformRoleProperties& dialog) {
@@ -171,7 +175,7 @@ TEST_F(PermissionEditor, AllColumnsGrantTicksEveryReadAndRunBox) {
 // and after the revoke may do neither.
 TEST_F(PermissionEditor, TheServerEnforcesWhatIsGranted) {
     const QString login = createLogin("pw");
-    exec(QString("GRANT \"%1\" TO \"%2\"").arg(dbRole, login));
+    exec(QString("GRANT %1 TO \"%2\"").arg(serverRole(dbRole), login));
     startSecurity();
     auto grant = [&](bool on) {
         editPermissions(role, [&](TformPermissions& editor) {
@@ -298,8 +302,8 @@ TEST_F(PermissionEditor, SharedAndFlatBooks) {
     exec("CREATE TABLE tRoletFlat (InkRole integer, InkId integer, r smallint DEFAULT 0, w smallint DEFAULT "
          "0)");
     exec("INSERT INTO tFlat VALUES (1, 'Бета'), (2, 'Альфа')");
-    exec("GRANT SELECT, INSERT, UPDATE, DELETE ON tFlat, tRoletFlat, tRolAtMiTypes TO "
-         "\"ORTA-Администраторы\"");
+    exec("GRANT SELECT, INSERT, UPDATE, DELETE ON tFlat, tRoletFlat, tRolAtMiTypes TO " +
+         serverRole("ORTA-Администраторы"));
     exec("INSERT INTO tDynamicPermissions (id, tablename, name) OVERRIDING SYSTEM VALUE VALUES (5, "
          "'tRolAtMiTypes', 'Типы СИ "
          "(аудит)'), "
@@ -346,7 +350,8 @@ TEST_F(PermissionEditor, ABrokenTreeStopsTheEditor) {
 // A record the administrator may not read is not shown; its children move up and stay editable.
 TEST_F(PermissionEditor, UnreadableRecordsAreSkipped) {
     const QString login = createLogin("pw");
-    exec(QString("GRANT \"ORTASecurityAdmin\", \"ORTA-Метрологи\" TO \"%1\"").arg(login));
+    exec(QString("GRANT %1, %2 TO \"%3\"")
+             .arg(serverRole("ORTASecurityAdmin"), serverRole("ORTA-Метрологи"), login));
     exec(QString("INSERT INTO UserInfo (id, UserName, userSurnameNP) OVERRIDING SYSTEM VALUE VALUES (50, "
                  "'%1', 'Безопасный')")
              .arg(login));

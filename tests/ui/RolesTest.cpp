@@ -27,12 +27,14 @@ protected:
     }
     static QString quoted(QString text) { return "'" + text.replace("'", "''") + "'"; }
     bool isMember(const QString& role, const QString& member) {
-        return value(QString("SELECT pg_has_role(%1, %2, 'MEMBER')").arg(quoted(member), quoted(role)))
+        return value(QString("SELECT pg_has_role(dbo.db_user_role(%1), dbo.role_server_name(%2), 'MEMBER')")
+                         .arg(quoted(member), quoted(role)))
             .toBool();
     }
     bool roleExists(const QString& role) {
-        return value(QString("SELECT count(*) FROM pg_roles WHERE rolname = %1").arg(quoted(role))).toInt() ==
-               1;
+        return value(QString("SELECT count(*) FROM pg_roles WHERE rolname = dbo.role_server_name(%1)")
+                         .arg(quoted(role)))
+                   .toInt() == 1;
     }
     // In the add-members dialog: picks the candidate and presses "Применить".
     static std::function<int(QObject*)> pick(const QString& candidate) {
@@ -151,7 +153,7 @@ TEST_F(Roles, ASystemRoleAsksTwice) {
 TEST_F(Roles, ARoleWithMembersIsKept) {
     const QString name = roleName("Занятая");
     createRole(name, 33);
-    exec(QString("GRANT \"ORTA-%1\" TO ivanov").arg(name));
+    exec(QString("SELECT sp_addrolemember('ORTA-%1', 'ivanov')").arg(name));
     ui.answers = {TMsgResult::Yes};
     inRoles([&](TformRoles& roles) {
         ASSERT_TRUE(selectRole(roles, name));
@@ -191,7 +193,7 @@ TEST_F(Roles, AMissingRoleRowIsCreatedByTheMemberSave) {
 TEST_F(Roles, RemovedAndAddedAgainWritesNothing) {
     const QString name = roleName("Прежняя");
     createRole(name, 0);
-    exec(QString("GRANT \"ORTA-%1\" TO ivanov").arg(name));
+    exec(QString("SELECT sp_addrolemember('ORTA-%1', 'ivanov')").arg(name));
     editRole(name, [&](TformRoleProperties& dialog) {
         removeMember(dialog, "Иванов");
         EXPECT_EQ(dialog.lbRoleMembers->count(), 0);
@@ -209,7 +211,8 @@ TEST_F(Roles, RemovingMembers) {
     const QString inner = roleName("Вложенная");
     createRole(name, 34);
     createRole(inner, 35);
-    exec(QString("GRANT \"ORTA-%1\" TO ivanov, \"ORTA-%2\"").arg(name, inner));
+    exec(QString("SELECT sp_addrolemember('ORTA-%1', 'ivanov'), sp_addrolemember('ORTA-%1', 'ORTA-%2')")
+             .arg(name, inner));
     exec("INSERT INTO tUserRoles (InkRole, InkUser) VALUES (34, 2)");
     editRole(name, [&](TformRoleProperties& dialog) {
         EXPECT_EQ(dialog.lbRoleMembers->count(), 2);
@@ -231,9 +234,10 @@ TEST_F(Roles, TheAdministratorsPermissionsCannotBeEdited) {
     });
 }
 
-// A name the server cannot keep whole is refused with the server's reason; nothing is created.
-TEST_F(Roles, ATooLongNameIsRefused) {
-    const QString name = roleName(QString(40, QChar(0x0416)));
+// A name as long as the dialog takes (SQL Server's 128 characters, far past the 63 bytes of a
+// PostgreSQL role name) is kept whole: the server's own name for the role is shorter.
+TEST_F(Roles, ALongNameIsKeptWhole) {
+    const QString name = roleName(QString(110, QChar(0x0416)));
     inRoles([&](TformRoles& roles) {
         ui.modalHandlers.push_front(inEditor<TformRoleProperties>([&](TformRoleProperties& dialog) {
             dialog.ediRoleName->setText(name); // QTest types no Cyrillic
@@ -241,10 +245,9 @@ TEST_F(Roles, ATooLongNameIsRefused) {
         }));
         roles.butAdd->click();
     });
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_TRUE(
-        ui.messages[0].text.startsWith("При создании новой роли \"" + name + "\" произошла ошибка\r\n\r\n"))
-        << ui.messages[0].text.toStdString();
-    EXPECT_TRUE(ui.messages[0].text.contains("too long"));
-    EXPECT_EQ(value("SELECT count(*) FROM tRoles WHERE fname LIKE '%" + uniqueTag() + "'").toInt(), 0);
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages[0].text.toStdString();
+    EXPECT_EQ(value("SELECT count(*) FROM tRoles WHERE fname = " + quoted("ORTA-" + name)).toInt(), 1);
+    EXPECT_EQ(value("SELECT count(*) FROM sysusers WHERE name = " + quoted("ORTA-" + name)).toInt(), 1);
+    EXPECT_TRUE(roleExists("ORTA-" + name));
+    EXPECT_TRUE(isMember("ORTADenyObjects", "ORTA-" + name));
 }

@@ -159,7 +159,7 @@ TEST_F(Users, RolesOfAUser) {
     const QString added = roleName("Новая");
     createRole(kept, 46);
     createRole(added, 47);
-    exec("GRANT \"ORTA-" + kept + "\" TO \"" + member + "\"");
+    exec("GRANT " + serverRole("ORTA-" + kept) + " TO \"" + member + "\"");
     exec("INSERT INTO tUserRoles (InkUser, InkRole) VALUES (60, 46)");
     inUsers([&](TformUsers& users) {
         ASSERT_TRUE(selectUser(users, "Тестов"));
@@ -184,8 +184,12 @@ TEST_F(Users, RolesOfAUser) {
         users.butChPassword->click();
     });
     EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
-    EXPECT_TRUE(value("SELECT pg_has_role('" + member + "', 'ORTA-" + added + "', 'MEMBER')").toBool());
-    EXPECT_FALSE(value("SELECT pg_has_role('" + member + "', 'ORTA-" + kept + "', 'MEMBER')").toBool());
+    EXPECT_TRUE(
+        value("SELECT pg_has_role('" + member + "', dbo.role_server_name('ORTA-" + added + "'), 'MEMBER')")
+            .toBool());
+    EXPECT_FALSE(
+        value("SELECT pg_has_role('" + member + "', dbo.role_server_name('ORTA-" + kept + "'), 'MEMBER')")
+            .toBool());
     EXPECT_EQ(
         value("SELECT string_agg(InkRole::text, ',' ORDER BY InkRole) FROM tUserRoles WHERE InkUser = 60")
             .toString(),
@@ -226,11 +230,13 @@ TEST_F(Users, SecurityAdministratorAndRenamedUser) {
         users.butAddUser->click();
     });
     EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
-    EXPECT_TRUE(value("SELECT pg_has_role('" + login + "', 'ORTASecurityAdmin', 'MEMBER')").toBool());
+    EXPECT_TRUE(
+        value("SELECT pg_has_role('" + login + "', dbo.role_server_name('ORTASecurityAdmin'), 'MEMBER')")
+            .toBool());
     // SQL Server's securityadmin, with no server attribute beside it.
     EXPECT_TRUE(value("SELECT pg_has_role('" + login + "', 'vestar_securityadmin', 'MEMBER')").toBool());
     EXPECT_FALSE(value("SELECT rolcreaterole FROM pg_roles WHERE rolname = '" + login + "'").toBool());
-    exec("GRANT \"ORTA-Метрологи\" TO \"" + login + "\"");
+    exec("GRANT " + serverRole("ORTA-Метрологи") + " TO \"" + login + "\"");
     exec("INSERT INTO tUserRoles (InkUser, InkRole) SELECT id, 2 FROM UserInfo WHERE UserName = '" + login +
          "'");
     inUsers([&](TformUsers& users) {
@@ -247,7 +253,8 @@ TEST_F(Users, SecurityAdministratorAndRenamedUser) {
     EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
     EXPECT_EQ(value("SELECT userSurnameNP FROM UserInfo WHERE UserName = '" + login + "'").toString(),
               "Петрова " + uniqueTag());
-    EXPECT_TRUE(value("SELECT pg_has_role('" + login + "', 'ORTA-Метрологи', 'MEMBER')").toBool());
+    EXPECT_TRUE(value("SELECT pg_has_role('" + login + "', dbo.role_server_name('ORTA-Метрологи'), 'MEMBER')")
+                    .toBool());
 
     // Unticked: both rights go.
     inUsers([&](TformUsers& users) {
@@ -262,7 +269,9 @@ TEST_F(Users, SecurityAdministratorAndRenamedUser) {
         users.butEditUser->click();
     });
     EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
-    EXPECT_FALSE(value("SELECT pg_has_role('" + login + "', 'ORTASecurityAdmin', 'MEMBER')").toBool());
+    EXPECT_FALSE(
+        value("SELECT pg_has_role('" + login + "', dbo.role_server_name('ORTASecurityAdmin'), 'MEMBER')")
+            .toBool());
     EXPECT_FALSE(value("SELECT pg_has_role('" + login + "', 'vestar_securityadmin', 'MEMBER')").toBool());
 }
 

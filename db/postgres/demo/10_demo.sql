@@ -2,23 +2,23 @@
 -- own smaller fixture.
 
 -- Logins: admin / admin (administrator), operator / operator (reference books, limited rows).
+-- The roles and logins of a former demo database of the same name are taken over.
+SELECT dbo.install_program_role('ORTA-Метрологи');
 DO $$
 BEGIN
-    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'ORTA-Администраторы') THEN
-        CREATE ROLE "ORTA-Администраторы" NOLOGIN;
-    END IF;
-    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'ORTA-Метрологи') THEN
-        CREATE ROLE "ORTA-Метрологи" NOLOGIN;
-    END IF;
     IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'admin') THEN
-        CREATE ROLE admin LOGIN PASSWORD 'admin' IN ROLE "ORTA-Администраторы";
+        CREATE ROLE admin LOGIN PASSWORD 'admin';
     END IF;
     IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'operator') THEN
-        CREATE ROLE operator LOGIN PASSWORD 'operator' IN ROLE "ORTA-Метрологи";
+        CREATE ROLE operator LOGIN PASSWORD 'operator';
     END IF;
     -- The logins of a cluster a former demo made: securityadmin was CREATEROLE then.
     ALTER ROLE admin NOCREATEROLE;
 END $$;
+SELECT sp_addrolemember('ORTA-Администраторы', 'admin'), sp_addrolemember('ORTA-Метрологи', 'operator');
+-- Grants name the server roles of this database's roles.
+SELECT dbo.role_server_name('ORTA-Администраторы') AS admins, dbo.role_server_name('ORTA-Метрологи') AS metrologists
+\gset
 
 INSERT INTO tRoles (id, fname, Notes) OVERRIDING SYSTEM VALUE VALUES
     (1, 'ORTA-Администраторы', 'Администраторы системы'),
@@ -28,33 +28,36 @@ INSERT INTO UserInfo (id, UserName, userSurnameNP, userNameNP, userPatronymicNP,
     (2, 'operator', 'Кузнецов', 'Дмитрий', 'Олегович', 'Инженер-метролог');
 INSERT INTO tUserRoles (InkUser, InkRole) VALUES (1, 1), (2, 2);
 -- The administrators keep roles and users; the metrologists' role runs the lab's services.
-GRANT "ORTASecurityAdmin" TO "ORTA-Администраторы";
+SELECT sp_addrolemember('ORTASecurityAdmin', 'ORTA-Администраторы');
 GRANT vestar_securityadmin TO admin;
 INSERT INTO com_soft (soft_id, soft_name, soft_run_role) VALUES (15, 'Служба обмена с центральным реестром', 2);
 SELECT setval(pg_get_serial_sequence('tRoles', 'id'), 10);
 SELECT setval(pg_get_serial_sequence('UserInfo', 'id'), 10);
 
-GRANT SELECT, UPDATE ON StaticPermissions TO "ORTA-Администраторы";
+GRANT SELECT, UPDATE ON StaticPermissions TO :"admins";
 GRANT SELECT ("АРМ Администратора", "Работа со справочниками"), UPDATE ("Работа со справочниками")
-    ON StaticPermissions TO "ORTA-Метрологи";
+    ON StaticPermissions TO :"metrologists";
 DO $$
-DECLARE t text;
+DECLARE
+    t text;
+    admins name := dbo.role_server_name('ORTA-Администраторы');
+    metrologists name := dbo.role_server_name('ORTA-Метрологи');
 BEGIN
     FOR t IN SELECT tablename FROM pg_tables WHERE schemaname = 'public' LOOP
-        EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON %I TO "ORTA-Администраторы"', t);
+        EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON %I TO %I', t, admins);
         -- The functions are column grants: a table-wide read would give the metrologists them all.
         IF t <> 'staticpermissions' THEN
-            EXECUTE format('GRANT SELECT ON %I TO "ORTA-Метрологи"', t);
+            EXECUTE format('GRANT SELECT ON %I TO %I', t, metrologists);
         END IF;
     END LOOP;
     FOR t IN SELECT viewname FROM pg_views WHERE schemaname = 'public' LOOP
-        EXECUTE format('GRANT SELECT ON %I TO "ORTA-Администраторы", "ORTA-Метрологи"', t);
+        EXECUTE format('GRANT SELECT ON %I TO %I, %I', t, admins, metrologists);
     END LOOP;
 END $$;
 GRANT INSERT, UPDATE ON tMiTypes, MsrUnit, ParmName, MsrUnitParmName, IntervalRef, IntervalCycle, tRoletMiTypes
-    TO "ORTA-Метрологи";
+    TO :"metrologists";
 -- The departments of the central register are written through their view.
-GRANT INSERT, UPDATE, DELETE ON v_ALL_MSUL_DEPARTMENT TO "ORTA-Администраторы";
+GRANT INSERT, UPDATE, DELETE ON v_ALL_MSUL_DEPARTMENT TO :"admins";
 
 -- Instrument types: kinds of measurement, groups, types, modifications (four levels).
 INSERT INTO tFormTypes (id, SName) OVERRIDING SYSTEM VALUE VALUES (1, 'Паспорт'), (2, 'Формуляр'), (3, 'Свидетельство о поверке');
@@ -257,7 +260,7 @@ SELECT setval(pg_get_serial_sequence('MSUL_DEVICE_TYPE', 'dt_id'), 5000);
 UPDATE tMiTypes SET DT_ID = 1000 + (id - 10101) * 4 + 1 WHERE id IN (10101, 10102, 10103);
 -- Weights are not measuring instruments here.
 UPDATE tMiTypes SET DT_ID = -2147483647 WHERE id = 40201;
-GRANT INSERT, UPDATE ON MSUL_DEVICE_TYPE TO "ORTA-Метрологи";
+GRANT INSERT, UPDATE ON MSUL_DEVICE_TYPE TO :"metrologists";
 INSERT INTO MSUL_CUSTOMER_TYPE (ID, SName) OVERRIDING SYSTEM VALUE VALUES (1, 'Юридическое лицо'), (2, 'Индивидуальный предприниматель'),
     (3, 'Физическое лицо');
 INSERT INTO MSUL_OKATO (OKATO_CODE, OKATO_NAME, COMMENT) VALUES ('40000000000', 'г. Санкт-Петербург', NULL),
