@@ -30,6 +30,10 @@ QString q(const QString& text) {
     return TDbUtilsClass::getInstance()->stringLiteral(text);
 }
 
+QString contains(const QString& column, const QString& text) {
+    return TDbUtilsClass::getInstance()->likeCondition(column, q(QLatin1Char('%') + text + QLatin1Char('%')));
+}
+
 void loadTypes(QComboBox* box, bool withAll) {
     box->clear();
     if (withAll)
@@ -207,12 +211,10 @@ void TfrSelectSourceDoc::btnApplayClick() {
     if (type > 0)
         parts << QStringLiteral("(Type=%1)").arg(type);
     if (!edtDescript->text().trimmed().isEmpty())
-        parts << QStringLiteral("(Descript LIKE ") +
-                     q(QLatin1Char('%') + edtDescript->text().trimmed() + QLatin1Char('%')) +
+        parts << QStringLiteral("(") + contains(QStringLiteral("Descript"), edtDescript->text().trimmed()) +
                      QLatin1Char(')');
     if (!edtCreatedBy->text().trimmed().isEmpty())
-        parts << QStringLiteral("(CreatedBy LIKE ") +
-                     q(QLatin1Char('%') + edtCreatedBy->text().trimmed() + QLatin1Char('%')) +
+        parts << QStringLiteral("(") + contains(QStringLiteral("CreatedBy"), edtCreatedBy->text().trimmed()) +
                      QLatin1Char(')');
     QString sql =
         QStringLiteral(

@@ -365,11 +365,12 @@ QString TfrMiType::filterPart(const QComboBox& mode, const QLineEdit& text, cons
     case 0:
         return QStringLiteral("(") + c + QStringLiteral("=") + db->stringLiteral(typed) + QStringLiteral(")");
     case 1:
-        return QStringLiteral("(") + c + db->likeOperator() + db->stringLiteral(typed + QStringLiteral("%")) +
+        return QStringLiteral("(") + db->likeCondition(c, db->stringLiteral(typed + QStringLiteral("%"))) +
                QStringLiteral(")");
     default:
-        return QStringLiteral("(") + c + db->likeOperator() +
-               db->stringLiteral(QStringLiteral("%") + typed + QStringLiteral("%")) + QStringLiteral(")");
+        return QStringLiteral("(") +
+               db->likeCondition(c, db->stringLiteral(QStringLiteral("%") + typed + QStringLiteral("%"))) +
+               QStringLiteral(")");
     }
 }
 

@@ -93,8 +93,9 @@ public:
     virtual QString memoLiteral(const QString& text) const = 0;
     virtual QString binaryLiteral(const QByteArray& bytes) const = 0;
     virtual QString quoteIdentifier(const QString& name) const = 0;
-    // " LIKE " matching as SQL Server's usual case-insensitive collation does.
-    virtual QString likeOperator() const = 0;
+    // "column LIKE pattern" (pattern an SQL literal) matching as SQL Server's LIKE with its usual
+    // case-insensitive collation: no escape character, so a typed backslash is a backslash.
+    virtual QString likeCondition(const QString& column, const QString& pattern) const = 0;
     // A call of a stored procedure with named arguments (texts, numbers, null): SQL Server's
     // "exec p @a = N'x'", the server's own call elsewhere. Its result, if any, is a row set. An
     // argument without a name is passed by position.

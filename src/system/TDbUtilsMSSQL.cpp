@@ -206,8 +206,8 @@ QString TDbUtilsMSSQL::updateTextStatement() const {
     return QStringLiteral("updatetext DOC.Doc :PTR :OFFSET :LENGTH :BUFFER");
 }
 
-QString TDbUtilsMSSQL::likeOperator() const {
-    return QStringLiteral(" LIKE ");
+QString TDbUtilsMSSQL::likeCondition(const QString& column, const QString& pattern) const {
+    return column + QStringLiteral(" LIKE ") + pattern;
 }
 
 QString TDbUtilsMSSQL::databaseRolesQuery() const {

@@ -281,8 +281,8 @@ QString TDbUtilsPostgres::updateTextStatement() const {
     return QStringLiteral("SELECT updatetext($1, $2, $3, $4)");
 }
 
-QString TDbUtilsPostgres::likeOperator() const {
-    return QStringLiteral(" ILIKE ");
+QString TDbUtilsPostgres::likeCondition(const QString& column, const QString& pattern) const {
+    return column + QStringLiteral(" ILIKE ") + pattern + QStringLiteral(" ESCAPE ''");
 }
 
 QString TDbUtilsPostgres::databaseRolesQuery() const {

@@ -21,7 +21,7 @@ public:
     QString memoLiteral(const QString& text) const override;
     QString binaryLiteral(const QByteArray& bytes) const override;
     QString quoteIdentifier(const QString& name) const override;
-    QString likeOperator() const override;
+    QString likeCondition(const QString& column, const QString& pattern) const override;
     QString databaseRolesQuery() const override;
     QString procedureCall(const QString& name,
                           const QList<QPair<QString, QVariant>>& arguments) const override;

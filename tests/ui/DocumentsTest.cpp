@@ -137,6 +137,30 @@ TEST_F(Documents, AttachingAFileProposesAFreeDescriptionAndStoresIt) {
     EXPECT_TRUE(selectRow("act2"));
 }
 
+// The filter of documents to attach matches as SQL Server's LIKE does: in any case, and a typed
+// backslash is a backslash.
+TEST_F(Documents, TheAttachFilterMatchesAsSqlServerDoes) {
+    exec("INSERT INTO Doc (Descript, FileName, Format, Doc) VALUES ('Схема C:\\new', 's.txt', 'txt', "
+         "'\\x00'), "
+         "('Схема Cnew', 's2.txt', 'txt', '\\x00')");
+    QStringList listed;
+    ui.modalHandlers = {[&listed](QObject* shown) {
+        auto* dialog = qobject_cast<TfrSelectSourceDoc*>(shown);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        dialog->rb1->click();
+        dialog->edtDescript->setText("схема c:\\NEW");
+        dialog->btnApplay->click();
+        for (dialog->list.first(); !dialog->list.eof(); dialog->list.next())
+            listed << dialog->list.fieldByName("Descript")->asString();
+        return int(QDialog::Rejected);
+    }};
+    showManager([this] { manager->btnAddDoc->click(); });
+    EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
+    EXPECT_EQ(listed, QStringList{"Схема C:\\new"});
+}
+
 // Updating without a new file changes the description and the type only; the contents stay.
 TEST_F(Documents, UpdatingWithoutAFileKeepsTheContents) {
     ui.modalHandlers = {[](QObject* shown) {

@@ -60,7 +60,8 @@ protected:
              "LOCAL_FLAG) OVERRIDING SYSTEM VALUE VALUES "
              "(1, 1, 1, 'Манометр', 'МП-100', 'МП-100', 12, 1, 1, '27.01', '2701', 1, '1001-01', 0), "
              "(2, 2, 2, 'Манометр', 'МП-160', 'МП-160', NULL, 1, 1, '27.01', '2701', NULL, '1002-01', 0), "
-             "(3, 3, 3, 'Манометр ab''c', 'МТ', 'МТ-1', 24, 2, 1, '27.01', '2701', NULL, '1003-01', 0), "
+             "(3, 3, 3, 'Манометр ab''c C:\\new', 'МТ', 'МТ-1', 24, 2, 1, '27.01', '2701', NULL, '1003-01', "
+             "0), "
              "(5, 5, 1, 'Манометр', 'МП-100', 'МП-100 лок', 12, 1, 1, '27.01', '2701', 1, '1001-01', 1)");
         exec("SELECT setval(pg_get_serial_sequence('msul_device_type', 'dt_id'), 100)");
         start("admin_test", "admin");
@@ -150,7 +151,10 @@ TEST_F(MiType, SearchInTheCentralRegister) {
 
              e.edtFilterName->setText("ab'c");
              e.btnFind->click();
-             EXPECT_EQ(column(e.FSearchResults, "DEVICE_NAME"), QStringList{"Манометр ab'c"});
+             EXPECT_EQ(column(e.FSearchResults, "DEVICE_NAME"), QStringList{"Манометр ab'c C:\\new"});
+             e.edtFilterName->setText("C:\\new"); // a backslash escapes nothing, as on SQL Server
+             e.btnFind->click();
+             EXPECT_EQ(column(e.FSearchResults, "DEVICE_NAME"), QStringList{"Манометр ab'c C:\\new"});
              EXPECT_TRUE(e.btnLink->isEnabled());
 
              e.edtFilterName->setText("манометр"); // as SQL Server's usual collation: any case
