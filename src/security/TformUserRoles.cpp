@@ -2,11 +2,13 @@
 
 #include "OrtaUtils.h"
 #include "TButtonRow.h"
+#include "TDbConnection.h"
 #include "TDbQuery.h"
 #include "TDbUtilsClass.h"
 #include "TSecurityQueries.h"
 #include "TStatementSink.h"
 #include "TUserInteraction.h"
+#include "TdmDataBase.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -53,7 +55,9 @@ void TformUserRoles::fillRoles() {
         });
         const QString shortName = TSecurityQueries::shortName(name);
         if (found == known.cend()) {
-            errorBox(QStringLiteral("В таблице ролей не найдена роль БД \"") + shortName + QLatin1Char('"'));
+            TUserInteraction::instance().titledMessageBox(
+                QStringLiteral("В таблице ролей не найдена роль БД \"") + shortName + QLatin1Char('"'),
+                TMessageKind::Error, TMsgButtons::Ok, QStringLiteral("Ошибка"), 0);
             continue;
         }
         auto* entry = new QListWidgetItem(shortName, rxUserRoles);
@@ -100,14 +104,33 @@ int TformUserRoles::Execute(int userId) {
                 member << TSecurityQueries::shortName(role);
         }
         tick(member);
+        m_rolesAtOpen = member;
+        m_storedRoleIds.clear();
+        std::unique_ptr<TDbQuery> stored = db->openQuery(
+            QStringLiteral("select InkRole from tUserRoles where InkUser=") + QString::number(userId));
+        for (; !stored->eof(); stored->next())
+            m_storedRoleIds << stored->value(0).toInt();
     } catch (const std::exception& e) {
-        errorBox(QString::fromUtf8(e.what()));
+        // A list that did not load would make "Применить" take the user out of every role.
+        errorBoxWith(QStringLiteral("Не удалось прочитать роли пользователя."), e);
+        return QDialog::Rejected;
     }
     return TUserInteraction::instance().showModal(this);
 }
 
-void TformUserRoles::chkOnlyClick() {
+bool TformUserRoles::showAllRoles() {
     const QStringList ticked = tickedNames();
+    try {
+        fillRoles();
+    } catch (const std::exception& e) {
+        errorBoxWith(QStringLiteral("Не удалось прочитать список ролей."), e);
+        return false;
+    }
+    tick(ticked);
+    return true;
+}
+
+void TformUserRoles::chkOnlyClick() {
     if (chkOnly->isChecked()) {
         for (int i = rxUserRoles->count() - 1; i >= 0; --i) {
             if (rxUserRoles->item(i)->checkState() != Qt::Checked)
@@ -115,49 +138,53 @@ void TformUserRoles::chkOnlyClick() {
         }
         return;
     }
-    try {
-        fillRoles();
-    } catch (const std::exception& e) {
-        errorBox(QString::fromUtf8(e.what()));
-    }
-    tick(ticked);
+    showAllRoles();
 }
 
 void TformUserRoles::btnOkClick() {
     chkOnly->setChecked(false);
-    chkOnlyClick();
+    if (!showAllRoles())
+        return; // nothing is written from a list that is not whole; the dialog stays open
     const QString user = QString::number(m_userId);
-    auto insertTicked = [&](TStatementSink& sink) {
-        for (int i = 0; i < rxUserRoles->count(); ++i) {
-            if (rxUserRoles->item(i)->checkState() == Qt::Checked)
-                sink.write(QStringLiteral("insert into tUserRoles(InkRole,InkUser) values (") +
-                           rxUserRoles->item(i)->data(Qt::UserRole).toString() + QLatin1Char(',') + user +
-                           QLatin1Char(')'));
-        }
-    };
-    TStatementSink server;
-    // The rows are all written again at the end: the first pass only proves that they can be. A
-    // failure here stops before any membership changes, and the user is kept as he is (never
-    // removed: an existing user would be destroyed by it).
-    TDbUtilsClass* db = TDbUtilsClass::getInstance();
+    // A ticked role gets its row when it has none; a role the administrator unticked loses it. Roles
+    // he left alone keep what they have, whatever another workstation changed meanwhile. The rows
+    // go in one transaction: a failure leaves every row as it was, before any membership changes.
+    QStringList rows;
+    QList<int> changed;
+    for (int i = 0; i < rxUserRoles->count(); ++i) {
+        const int roleId = rxUserRoles->item(i)->data(Qt::UserRole).toInt();
+        const bool ticked = rxUserRoles->item(i)->checkState() == Qt::Checked;
+        if (ticked != m_rolesAtOpen.contains(rxUserRoles->item(i)->text()))
+            changed << i;
+        if (ticked && !m_storedRoleIds.contains(roleId))
+            rows << QStringLiteral("insert into tUserRoles(InkRole,InkUser) values (") +
+                        QString::number(roleId) + QLatin1Char(',') + user + QLatin1Char(')');
+        else if (!ticked && changed.contains(i) && m_storedRoleIds.contains(roleId))
+            rows << QStringLiteral("delete from tUserRoles where InkUser=") + user +
+                        QStringLiteral(" and InkRole=") + QString::number(roleId);
+    }
+    TDbConnection& connection = TdmDataBase::instance().adoOrtaDatabase();
     try {
-        db->runSQL(QStringLiteral("delete from tUserRoles where InkUser=") + user);
-        insertTicked(server);
+        connection.beginTransaction();
+        TStatementSink rowWriter;
+        for (const QString& row : rows)
+            rowWriter.write(row);
+        connection.commit();
     } catch (const std::exception& e) {
+        TdmDataBase::instance().rollbackIfActive();
         errorBox(QStringLiteral("Ошибка при добавлении пользователя в таблицу ролей пользователя\r\n\r\n") +
                  QString::fromUtf8(e.what()));
         accept();
         return;
     }
+    TStatementSink server;
     try {
-        for (int i = 0; i < rxUserRoles->count(); ++i) {
+        for (const int i : changed) {
             const bool member = rxUserRoles->item(i)->checkState() == Qt::Checked;
             server.call(member ? QStringLiteral("sp_addrolemember") : QStringLiteral("sp_droprolemember"),
                         {{"rolename", TSecurityQueries::databaseName(rxUserRoles->item(i)->text())},
                          {"membername", m_userName}});
         }
-        db->runSQL(QStringLiteral("delete from tUserRoles where InkUser=") + user);
-        insertTicked(server);
     } catch (const std::exception& e) {
         errorBox(QStringLiteral("Ошибка при добавлении пользователя в роли\r\n\r\n") +
                  QString::fromUtf8(e.what()));

@@ -196,6 +196,91 @@ TEST_F(Users, RolesOfAUser) {
         "47");
 }
 
+// A dialog whose roles did not load (the connection lost) never opens, so nothing can take the
+// user out of his roles; after another workstation gave him a role meanwhile, "Применить" writes
+// only the role this administrator ticked and keeps the other's.
+TEST_F(Users, TheRolesDialogWritesOnlyWhatTheAdministratorChanged) {
+    const QString member = createLogin("pw");
+    exec("INSERT INTO UserInfo (id, UserName, userSurnameNP) OVERRIDING SYSTEM VALUE VALUES (61, '" + member +
+         "', 'Связин " + uniqueTag() + "')");
+    const QString kept = roleName("Своя");
+    const QString added = roleName("Добавленная");
+    const QString others = roleName("Чужая");
+    createRole(kept, 51);
+    createRole(added, 52);
+    createRole(others, 53);
+    exec("SELECT sp_addrolemember('ORTA-" + kept + "', '" + member + "')");
+    exec("INSERT INTO tUserRoles (InkUser, InkRole) VALUES (61, 51)");
+    const auto rolesOf = [this] {
+        return value("SELECT string_agg(InkRole::text, ',' ORDER BY InkRole) FROM tUserRoles WHERE InkUser = "
+                     "61")
+            .toString();
+    };
+    const auto isMember = [&](const QString& role) {
+        return value("SELECT pg_has_role('" + member + "', dbo.role_server_name('ORTA-" + role +
+                     "'), 'MEMBER')")
+            .toBool();
+    };
+
+    bool shown = false;
+    inUsers([&](TformUsers& users) {
+        ASSERT_TRUE(selectUser(users, "Связин"));
+        ui.modalHandlers.push_front(inEditor<TformUserRoles>([&](TformUserRoles& dialog) {
+            shown = true;
+            dialog.btnOk->click();
+        }));
+        exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'admin_test' AND pid <> "
+             "pg_backend_pid() AND datname = current_database()");
+        users.butChPassword->click();
+        if (!shown)
+            ui.modalHandlers.pop_front();
+    });
+    EXPECT_FALSE(shown);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_TRUE(ui.messages[0].text.startsWith("Не удалось прочитать роли пользователя.\n\n"))
+        << ui.messages[0].text.toStdString();
+    EXPECT_EQ(rolesOf(), "51");
+    EXPECT_TRUE(isMember(kept));
+
+    ui.messages.clear(); // the next statement finds the connection again
+    inUsers([&](TformUsers& users) {
+        ASSERT_TRUE(selectUser(users, "Связин"));
+        ui.modalHandlers.push_front(inEditor<TformUserRoles>([&](TformUserRoles& dialog) {
+            // Another administrator, meanwhile.
+            exec("SELECT sp_addrolemember('ORTA-" + others + "', '" + member + "')");
+            exec("INSERT INTO tUserRoles (InkUser, InkRole) VALUES (61, 53)");
+            const auto found = dialog.rxUserRoles->findItems(added, Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1);
+            found.first()->setCheckState(Qt::Checked);
+            dialog.btnOk->click();
+        }));
+        users.butChPassword->click();
+    });
+    EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
+    EXPECT_EQ(rolesOf(), "51,52,53");
+    EXPECT_TRUE(isMember(kept));
+    EXPECT_TRUE(isMember(added));
+    EXPECT_TRUE(isMember(others));
+}
+
+// A program role on the server without its tRoles row is named in a box titled "Ошибка", and left
+// out of the list.
+TEST_F(Users, ARoleWithoutItsRowIsReported) {
+    const QString stray = roleName("Бесхозная");
+    createRole(stray, 0);
+    inUsers([&](TformUsers& users) {
+        ASSERT_TRUE(selectUser(users, "Иванов"));
+        ui.modalHandlers.push_front(inEditor<TformUserRoles>([&](TformUserRoles& dialog) {
+            EXPECT_TRUE(dialog.rxUserRoles->findItems(stray, Qt::MatchExactly).isEmpty());
+            dialog.btnCancel->click();
+        }));
+        users.butChPassword->click();
+    });
+    ASSERT_EQ(ui.messages.size(), 1u) << ui.texts().join('\n').toStdString();
+    EXPECT_EQ(ui.messages[0].text, "В таблице ролей не найдена роль БД \"" + stray + "\"");
+    EXPECT_EQ(ui.messages[0].title, "Ошибка");
+}
+
 // "Печать" hands the chosen user's name to the reports; without a user chosen it says so.
 TEST_F(Users, PrintNamesTheUser) {
     QString printed;
