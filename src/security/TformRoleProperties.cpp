@@ -1,6 +1,7 @@
 #include "TformRoleProperties.h"
 
 #include "EOrtaException.h"
+#include "OrtaUtils.h"
 #include "TDbUtilsClass.h"
 #include "TStatementSink.h"
 #include "TUser.h"
@@ -24,6 +25,8 @@ namespace {
 
 const QString NoRights = QStringLiteral("У Вас не достаточно прав для выполнения этого действия");
 const QString UserNoPermission = QStringLiteral("User does not have permission to perform this action");
+// Every role of the program is a member of it.
+const QString DenyObjectsRole = QStringLiteral("ORTADenyObjects");
 
 QString quoted(const QString& text) {
     return QLatin1Char('"') + text + QLatin1Char('"');
@@ -114,6 +117,14 @@ qint32 TformRoleProperties::roleIdOf(const QString& roleName) {
         .toInt();
 }
 
+bool TformRoleProperties::hasUserRow(qint32 roleId, qint32 userId) {
+    return TDbUtilsClass::getInstance()
+               ->scalarQuery(QStringLiteral("select count(*) from tUserRoles where InkRole=%1 and InkUser=%2")
+                                 .arg(roleId)
+                                 .arg(userId))
+               .toInt() > 0;
+}
+
 qint32 TformRoleProperties::userIdOf(const QString& userName) {
     return TDbUtilsClass::getInstance()
         ->scalarQuery(QStringLiteral("select id from UserInfo where UserSurnameNP=") + literal(userName))
@@ -198,6 +209,12 @@ void TformRoleProperties::butRolePermissionsClick() {
 }
 
 void TformRoleProperties::btnOkClick() {
+    // "ORTA-" alone could be neither edited nor deleted afterwards.
+    if (ediRoleName->isEnabled() && ediRoleName->text().trimmed().isEmpty()) {
+        errorBox(QStringLiteral("Не задано название роли."));
+        ediRoleName->setFocus();
+        return;
+    }
     try {
         TStatementSink server;
         save(server);
@@ -254,7 +271,28 @@ void TformRoleProperties::save(TStatementSink& sink) {
     if (!std::equal(members.cbegin(), members.cend(), m_membersAtOpen.cbegin(), m_membersAtOpen.cend(),
                     sameName))
         saveMembers(sink, roleName);
+    joinDenyObjects(sink, roleName, true);
     savePermissions(sink);
+}
+
+void TformRoleProperties::joinDenyObjects(TStatementSink& sink, const QString& roleName, bool onlyIfMissing) {
+    try {
+        // A new role whose save failed half-way is made a member by its next save.
+        if (onlyIfMissing) {
+            const QList<TSecurityQueries::Member> members = TSecurityQueries::roleMembers(DenyObjectsRole);
+            if (std::any_of(members.cbegin(), members.cend(),
+                            [&roleName](const TSecurityQueries::Member& m) { return m.name == roleName; }))
+                return;
+        }
+        sink.call(QStringLiteral("sp_addrolemember"),
+                  {{"rolename", DenyObjectsRole}, {"membername", roleName}});
+    } catch (const std::exception& e) {
+        if (TSecurityQueries::errorHas(e, {UserNoPermission}))
+            throw EOrtaException(NoRights);
+        throw EOrtaException(
+            QStringLiteral("При добавлении новой пользовательской роли ") + quoted(ediRoleName->text()) +
+            QStringLiteral(" в системную роль произошла ошибка\r\n\r\n") + QString::fromUtf8(e.what()));
+    }
 }
 
 void TformRoleProperties::createRole(TStatementSink& sink, const QString& roleName) {
@@ -276,16 +314,7 @@ void TformRoleProperties::createRole(TStatementSink& sink, const QString& roleNa
         changeMembership(sink, roleName, roleId, {entry->text(), entry->data(Qt::UserRole).toInt() == 1},
                          true);
     }
-    try {
-        sink.call(QStringLiteral("sp_addrolemember"),
-                  {{"rolename", QStringLiteral("ORTADenyObjects")}, {"membername", roleName}});
-    } catch (const std::exception& e) {
-        if (TSecurityQueries::errorHas(e, {UserNoPermission}))
-            throw EOrtaException(NoRights);
-        throw EOrtaException(
-            QStringLiteral("При добавлении новой пользовательской роли ") + quoted(ediRoleName->text()) +
-            QStringLiteral(" в системную роль произошла ошибка\r\n\r\n") + QString::fromUtf8(e.what()));
-    }
+    joinDenyObjects(sink, roleName, false);
 }
 
 void TformRoleProperties::changeMembership(TStatementSink& sink, const QString& roleName, qint32 roleId,
@@ -295,6 +324,10 @@ void TformRoleProperties::changeMembership(TStatementSink& sink, const QString& 
         const qint32 userId = member.isUser ? userIdOf(member.name) : 0;
         sink.call(add ? QStringLiteral("sp_addrolemember") : QStringLiteral("sp_droprolemember"),
                   {{"rolename", roleName}, {"membername", memberName}});
+        // Database users without a UserInfo row all share the row of user 0.
+        const bool rowThere = member.isUser && add && userId == 0 && hasUserRow(roleId, 0);
+        if (rowThere)
+            return;
         if (member.isUser && add)
             sink.write(QStringLiteral("insert into tUserRoles(InkRole,InkUser) values (") +
                        QString::number(roleId) + QLatin1Char(',') + QString::number(userId) +

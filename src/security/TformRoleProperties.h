@@ -61,6 +61,9 @@ private:
     void addListEntry(const Member& member);
     static qint32 roleIdOf(const QString& roleName);
     static qint32 userIdOf(const QString& userName);
+    static bool hasUserRow(qint32 roleId, qint32 userId);
+    // Makes the role a member of ORTADenyObjects (when onlyIfMissing, only if it is not one yet).
+    void joinDenyObjects(TStatementSink& sink, const QString& roleName, bool onlyIfMissing);
     static void sortMembers(QList<Member>& members);
 
     TformPermissions& m_permissions;

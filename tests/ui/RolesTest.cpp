@@ -59,6 +59,36 @@ protected:
 
 } // namespace
 
+// An empty name would make the role "ORTA-", which no window could edit or delete: refused, the
+// dialog stays open with what was typed, and nothing is created.
+TEST_F(Roles, AnEmptyNameIsRefused) {
+    bool stayedOpen = false;
+    inRoles([&](TformRoles& roles) {
+        ui.modalHandlers.push_front(inEditor<TformRoleProperties>([&](TformRoleProperties& dialog) {
+            dialog.ediRoleName->setText("  ");
+            addMember(dialog, "Иванов");
+            dialog.btnOk->click();
+            stayedOpen = dialog.result() != QDialog::Accepted && dialog.lbRoleMembers->count() == 1;
+            dialog.btnCansel->click();
+        }));
+        roles.butAdd->click();
+    });
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(ui.texts(), QStringList{"Не задано название роли."});
+    EXPECT_EQ(value("SELECT count(*) FROM tRoles WHERE fname = 'ORTA-'").toInt(), 0);
+    EXPECT_FALSE(roleExists("ORTA-"));
+}
+
+// A role left outside ORTADenyObjects by a save that failed half-way joins it at its next save.
+TEST_F(Roles, SavingARoleMakesItAMemberOfDenyObjects) {
+    const QString name = roleName("Недоделанная");
+    createRole(name, 49);
+    ASSERT_FALSE(isMember("ORTADenyObjects", "ORTA-" + name));
+    editRole(name, [&](TformRoleProperties& dialog) { dialog.btnOk->click(); });
+    EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
+    EXPECT_TRUE(isMember("ORTADenyObjects", "ORTA-" + name));
+}
+
 TEST_F(WorkstationTest, OrdinaryUserCannotReachTheSecurityWindows) {
     start("ivanov", "ivanov");
     const TSecurityAdministration security(*window);
@@ -66,11 +96,13 @@ TEST_F(WorkstationTest, OrdinaryUserCannotReachTheSecurityWindows) {
     EXPECT_FALSE(window->actRoles->isEnabled());
 }
 
-// A new role: the server role, its tRoles row, the members (a user without a UserInfo row gets
+// A new role: the server role, its tRoles row, the members (users without a UserInfo row share
 // InkUser 0), the membership in ORTADenyObjects; names with a quote are kept as typed.
 TEST_F(Roles, CreatingARoleWithMembers) {
     const QString name = roleName("Лаб'ы");
     const QString dbName = "ORTA-" + name;
+    const QString second = createLogin("pw"); // a database user without a UserInfo row, as ghost
+    exec("SELECT sp_addrolemember('ORTA-Поверители', '" + second + "')");
     inRoles([&](TformRoles& roles) {
         ui.modalHandlers.push_front(inEditor<TformRoleProperties>([&](TformRoleProperties& dialog) {
             EXPECT_TRUE(dialog.ediRoleName->isEnabled());
@@ -78,6 +110,7 @@ TEST_F(Roles, CreatingARoleWithMembers) {
             dialog.ediRoleName->setText(name); // QTest types no Cyrillic
             addMember(dialog, "Иванов");
             addMember(dialog, "ghost");
+            addMember(dialog, second);
             dialog.btnOk->click();
         }));
         roles.butAdd->click();
@@ -89,6 +122,7 @@ TEST_F(Roles, CreatingARoleWithMembers) {
     ASSERT_GT(id, 0);
     EXPECT_TRUE(isMember(dbName, "ivanov"));
     EXPECT_TRUE(isMember(dbName, "ghost"));
+    EXPECT_TRUE(isMember(dbName, second));
     EXPECT_TRUE(isMember("ORTADenyObjects", dbName));
     EXPECT_EQ(
         value(QString(
