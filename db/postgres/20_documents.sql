@@ -16,6 +16,16 @@ CREATE TABLE Doc (
     CreatedBy varchar(128) NOT NULL DEFAULT session_user
 );
 
+-- CreatedBy names whoever added or last updated the document; no client writes it.
+CREATE OR REPLACE FUNCTION dbo.doc_updated_by() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    NEW.CreatedBy := session_user;
+    RETURN NEW;
+END $$;
+CREATE TRIGGER "TR_Doc_UpdatedBy" BEFORE INSERT OR UPDATE ON Doc
+    FOR EACH ROW EXECUTE FUNCTION dbo.doc_updated_by();
+
 CREATE TABLE DocLinks (
     id integer GENERATED ALWAYS AS IDENTITY CONSTRAINT "PK_DocLinks" PRIMARY KEY,
     DocId integer NOT NULL CONSTRAINT "FK_DocLinks_Doc" REFERENCES Doc (id),

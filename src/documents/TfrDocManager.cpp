@@ -192,14 +192,15 @@ void TfrDocManager::btnDeleteDocClick() {
             questionBox(
                 QStringLiteral("На данный документ больше нет ссылок в базе данных. Удалить его из базы?"),
                 TMsgButtons::YesNo) == TMsgResult::Yes;
+        // SQL Server reads "1AND" as a number and a keyword; PostgreSQL 15 refuses a number run
+        // into a word.
+        db->runSQL(QStringLiteral("Delete from DocLinks where DocId=") + QString::number(d) +
+                   (db->provider() == TDbProvider::PostgreSQL ? QStringLiteral(" ") : QString()) +
+                   QStringLiteral("AND MITypeId=") + QString::number(FTypeId));
+        // The link goes first in the same transaction: a server whose DocLinks key does not cascade
+        // would refuse the document while its last link holds it.
         if (wholeDocument)
             db->runSQL(QStringLiteral("Delete from Doc where id=") + QString::number(d));
-        else
-            // SQL Server reads "1AND" as a number and a keyword; PostgreSQL 15 refuses a number run
-            // into a word.
-            db->runSQL(QStringLiteral("Delete from DocLinks where DocId=") + QString::number(d) +
-                       (db->provider() == TDbProvider::PostgreSQL ? QStringLiteral(" ") : QString()) +
-                       QStringLiteral("AND MITypeId=") + QString::number(FTypeId));
         connection.commit();
         deleted = true;
     } catch (const NotListed&) {

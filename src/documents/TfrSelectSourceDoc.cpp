@@ -148,6 +148,8 @@ int TfrSelectSourceDoc::UpdateDocument(int docId) {
 
 int TfrSelectSourceDoc::open(Mode mode, int typeId, int docId) {
     m_mode = mode;
+    // A dialog left with "Отмена" or Esc gets no close event: the last list would be offered again.
+    list.close();
     rdgrpSelectSource->hide();
     needFile = false;
     FTypeId = typeId;

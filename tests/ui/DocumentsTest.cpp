@@ -161,7 +161,31 @@ TEST_F(Documents, TheAttachFilterMatchesAsSqlServerDoes) {
     EXPECT_EQ(listed, QStringList{"Схема C:\\new"});
 }
 
-// Updating without a new file changes the description and the type only; the contents stay.
+// A list filtered in the attach dialog and left with "Отмена" is not offered again.
+TEST_F(Documents, TheAttachDialogForgetsItsListWhenCancelled) {
+    int rowsAtSecondOpen = -1;
+    ui.modalHandlers = {[](QObject* shown) {
+                            auto* dialog = qobject_cast<TfrSelectSourceDoc*>(shown);
+                            dialog->rb1->click();
+                            dialog->btnApplay->click();
+                            EXPECT_GT(dialog->list.recordCount(), 0);
+                            return int(QDialog::Rejected);
+                        },
+                        [&rowsAtSecondOpen](QObject* shown) {
+                            auto* dialog = qobject_cast<TfrSelectSourceDoc*>(shown);
+                            rowsAtSecondOpen = dialog->list.active() ? dialog->list.recordCount() : 0;
+                            return int(QDialog::Rejected);
+                        }};
+    exec("INSERT INTO Doc (Descript, FileName, Format, Doc) VALUES ('Чужой', 'x.txt', 'txt', '\\x00')");
+    showManager([this] {
+        manager->btnAddDoc->click();
+        manager->btnAddDoc->click();
+    });
+    EXPECT_EQ(rowsAtSecondOpen, 0);
+}
+
+// Updating without a new file changes the description and the type only; the contents stay, and
+// the document names who updated it.
 TEST_F(Documents, UpdatingWithoutAFileKeepsTheContents) {
     ui.modalHandlers = {[](QObject* shown) {
         auto* dialog = qobject_cast<TfrSelectSourceDoc*>(shown);
@@ -178,6 +202,7 @@ TEST_F(Documents, UpdatingWithoutAFileKeepsTheContents) {
     EXPECT_EQ(value("SELECT Descript FROM Doc WHERE id=1").toString(), "Акт поверки");
     EXPECT_EQ(value("SELECT convert_from(Doc, 'UTF8') FROM Doc WHERE id=1").toString(), "первый");
     EXPECT_TRUE(selectRow("Акт поверки"));
+    EXPECT_EQ(value("SELECT CreatedBy FROM Doc WHERE id=1").toString(), "admin_test") << "who updated it";
 }
 
 // A description another document has is refused, and nothing is written.
@@ -198,7 +223,7 @@ TEST_F(Documents, ADescriptionInUseIsRefused) {
 }
 
 // The only link of a document: the user is asked whether to delete the document; "No" removes
-// only the link.
+// only the link, "Yes" the document too.
 TEST_F(Documents, DeletingTheOnlyLinkAsksAboutTheDocument) {
     ui.answers = {TMsgResult::Yes, TMsgResult::No};
     showManager([this] {
@@ -221,6 +246,20 @@ TEST_F(Documents, DeletingTheOnlyLinkAsksAboutTheDocument) {
     });
     EXPECT_EQ(ui.texts(), QStringList{"Вы действительно хотите удалить документ?"});
     EXPECT_EQ(value("SELECT count(*) FROM DocLinks WHERE DocId=3").toInt(), 1);
+
+    // "Yes" deletes the document with its last link.
+    ui.messages.clear();
+    ui.answers = {TMsgResult::Yes, TMsgResult::Yes};
+    showManager([this] {
+        ASSERT_TRUE(selectRow("act1"));
+        manager->btnDeleteDoc->click();
+    });
+    EXPECT_EQ(ui.texts(),
+              (QStringList{"Вы действительно хотите удалить документ?",
+                           "На данный документ больше нет ссылок в базе данных. Удалить его из базы?"}));
+    EXPECT_EQ(value("SELECT count(*) FROM Doc WHERE id=2").toInt(), 0);
+    EXPECT_EQ(value("SELECT count(*) FROM DocLinks WHERE DocId=2").toInt(), 0);
+    EXPECT_FALSE(selectRow("act1"));
 }
 
 // Another user holds the document: the delete reports it and changes nothing.
