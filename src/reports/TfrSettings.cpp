@@ -125,10 +125,13 @@ void TfrSettings::load() {
     m_typeChooser.setWindowTitle(QStringLiteral("Типы СИ"));
     Settings.clear();
     m_original.clear();
+    m_unreadReason.clear();
     Edit1->clear();
     try {
         std::unique_ptr<TDbQuery> row =
             TDbUtilsClass::getInstance()->openQuery(QStringLiteral("select * from Settings"));
+        if (row->eof())
+            m_unreadReason = QStringLiteral("В таблице Settings нет строки настроек.");
         for (int i = 0; !row->eof() && i < row->fieldCount(); ++i)
             Settings.insert(row->field(i).name.toLower(), row->value(i));
         m_original = Settings;
@@ -138,8 +141,9 @@ void TfrSettings::load() {
             if (const TATreeDataCollectionItem* type = m_types->itemById(typeId))
                 Edit1->setText(type->fieldValue(QStringLiteral("sname")).toString());
         }
-    } catch (const std::exception&) {
-        // The window shows what it could read.
+    } catch (const std::exception& e) {
+        // The window shows what it could read; it saves nothing it did not read.
+        m_unreadReason = errorMessage(e);
     }
     showRow();
 }
@@ -189,6 +193,10 @@ void TfrSettings::BitBtn1Click() {
 }
 
 void TfrSettings::post() {
+    if (!m_unreadReason.isEmpty())
+        throw EOrtaException(
+            QStringLiteral("Настройки не были прочитаны из базы данных; откройте окно снова.\n\n") +
+            m_unreadReason);
     QStringList assignments;
     QStringList unchanged;
     for (auto it = Settings.cbegin(); it != Settings.cend(); ++it) {

@@ -55,5 +55,7 @@ private:
     TfrATypes& m_typeChooser;
     std::unique_ptr<TATreeDataCollection> m_types;
     QVariantMap m_original;
+    // Why the Settings row was not read (empty when it was): nothing is saved over a row not read.
+    QString m_unreadReason;
     bool m_showing = false;
 };

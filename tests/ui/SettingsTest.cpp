@@ -85,6 +85,25 @@ TEST_F(SystemWindows, AnUnknownTypeLeavesTheBoxEmptyAndCancelWritesNothing) {
     EXPECT_EQ(value("SELECT CreatePos FROM Settings").toString(), "-");
 }
 
+// When the row could not be read, "Применить" says so and writes nothing (it is not another
+// user's change).
+TEST_F(SystemWindows, SettingsThatWereNotReadAreNotSaved) {
+    exec("REVOKE SELECT ON Settings FROM " + serverRole("ORTA-Администраторы"));
+    startWindows();
+    inSettings([&](TfrSettings& settings) {
+        exec("GRANT SELECT ON Settings TO " + serverRole("ORTA-Администраторы"));
+        settings.DBCheckBox3->click();
+        settings.BitBtn1->click();
+        settings.CanselBtn->click();
+    });
+    ASSERT_EQ(ui.messages.size(), 1u) << ui.texts().join('\n').toStdString();
+    EXPECT_TRUE(ui.messages[0].text.startsWith("Ошибка сохранения настроек.\n\nНастройки не были прочитаны "
+                                               "из базы данных; откройте окно снова.\n\n"))
+        << ui.messages[0].text.toStdString();
+    EXPECT_TRUE(ui.messages[0].text.contains("permission denied")) << ui.messages[0].text.toStdString();
+    EXPECT_EQ(value("SELECT CreatePos FROM Settings").toString(), "-");
+}
+
 // An option another workstation saved meanwhile is not overwritten: the save is refused, the
 // window stays open.
 TEST_F(SystemWindows, AnOptionChangedMeanwhileIsNotOverwritten) {
