@@ -110,6 +110,30 @@ TEST_F(BookExport, ATemplateWithoutMarkers) {
     EXPECT_EQ(sheet.at("A5"), "2");
 }
 
+// Markers right of the last column: the header's line and the wrap reach back to column n + 1, as
+// the table export lays them out, and the export completes.
+TEST_F(BookExport, MarkersRightOfTheColumnsStillExport) {
+    const QString shifted = m_folder.filePath("shifted.xlt");
+    {
+        std::unique_ptr<TSpreadsheet> sheet = TSpreadsheetProgram::newWorkbook(
+            QString(VANTOREL_INSTALLATION_DIR) + "/XLTemplates/Справочники.xlt");
+        for (int row : {1, 3, 4})
+            sheet->setCell(row, 1, QString(""));
+        sheet->setCell(1, 5, QString("#Титул"));
+        sheet->setCell(3, 5, QString("#Заголовок"));
+        sheet->setCell(4, 5, QString("#Данные"));
+        sheet->saveCopyAs(shifted);
+    }
+    select("Виды поверки");
+    window->FTemplateEdit->setText(shifted);
+    const SavedSheet sheet = print("Виды поверки");
+    EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
+    EXPECT_EQ(sheet.at("E1"), "Виды поверки");
+    EXPECT_EQ(sheet.at("E3"), "№");
+    EXPECT_EQ(sheet.at("F4"), "007");
+    EXPECT_EQ(sheet.bottomBorder.at("E3"), "double");
+}
+
 TEST_F(BookExport, AnEmptyTemplateChoiceIsRefusedBeforeTheSpreadsheetStarts) {
     select("Виды поверки");
     window->FTemplateEdit->clear();

@@ -1,10 +1,13 @@
 #include "TCalcSpreadsheet.h"
 
+#include <algorithm>
+
 #include "TUnoText.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
 
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
@@ -69,8 +72,12 @@ TCalcSpreadsheet::TCalcSpreadsheet(const Reference<lang::XComponent>& document) 
     });
 }
 
+// Calc refuses a range whose corners come in the wrong order (a template's marker right of the
+// last column gives one): the corners are ordered first.
 Reference<table::XCellRange> TCalcSpreadsheet::range(const TCellRange& cells) const {
-    return m_sheet->getCellRangeByPosition(cells.left - 1, cells.top - 1, cells.right - 1, cells.bottom - 1);
+    return m_sheet->getCellRangeByPosition(
+        std::min(cells.left, cells.right) - 1, std::min(cells.top, cells.bottom) - 1,
+        std::max(cells.left, cells.right) - 1, std::max(cells.top, cells.bottom) - 1);
 }
 
 sal_Int32 TCalcSpreadsheet::formatKey(const QString& code) const {
