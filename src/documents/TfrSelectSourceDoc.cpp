@@ -195,6 +195,7 @@ int TfrSelectSourceDoc::open(Mode mode, int typeId, int docId) {
         m_format = record->value(QStringLiteral("Format")).toString();
         cmbxTypeDoc->setCurrentIndex(cmbxTypeDoc->findData(record->value(QStringLiteral("Type")).toInt()));
         m_pointer = record->value(QStringLiteral("PTR"));
+        m_readFields = storedFields(record.get());
     }
     return TUserInteraction::instance().showModal(this);
 }
@@ -318,6 +319,24 @@ void TfrSelectSourceDoc::btnOkClick() {
     write(cmbxTypeDoc->currentIndex() >= 0 ? cmbxTypeDoc->currentData().toInt() : 0);
 }
 
+QVariantList TfrSelectSourceDoc::storedFields(TDbQuery* record) {
+    QVariantList values;
+    for (const char* column : {"Descript", "FileName", "Format", "Type"})
+        values << record->value(QString::fromLatin1(column));
+    return values;
+}
+
+void TfrSelectSourceDoc::lockUnchanged() {
+    // No waiting for another workstation's transaction: the no-wait lock says who holds it.
+    TDocumentStore::lockDocument(m_docId);
+    const auto now = TDbUtilsClass::getInstance()->openQuery(
+        QStringLiteral("Select Descript, FileName, Format, Type From Doc where id=") +
+        QString::number(m_docId));
+    if (storedFields(now.get()) != m_readFields)
+        throw EError(QStringLiteral("Документ изменен другим пользователем, пока было открыто это окно. "
+                                    "Откройте окно снова, чтобы увидеть его изменения."));
+}
+
 QByteArray TfrSelectSourceDoc::pointerOf(int docId) {
     const auto query = TDbUtilsClass::getInstance()->openQuery(TDocumentStore::pointerQuery(docId));
     return query->eof() ? QByteArray() : query->value(0).toByteArray();
@@ -341,6 +360,7 @@ void TfrSelectSourceDoc::write(int typeOfDocument) {
                 QStringLiteral("id"));
             upload(pointerOf(ResultDocId));
         } else if (m_mode == Mode::Update) {
+            lockUnchanged();
             db->runSQL(QStringLiteral("UPDATE Doc SET Descript=") + q(edtDescription->text()) +
                        QStringLiteral(", FileName=") + q(fEdit->text()) + QStringLiteral(", Format=") +
                        q(m_format) + QStringLiteral(", Type=") + type + QStringLiteral(" WHERE id=") +
@@ -360,7 +380,7 @@ void TfrSelectSourceDoc::write(int typeOfDocument) {
                        QString::number(ResultDocId) + QLatin1Char(',') + QString::number(FTypeId) +
                        QLatin1Char(')'));
         connection.commit();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         if (connection.inTransaction()) {
             try {
                 connection.rollback();
@@ -368,7 +388,7 @@ void TfrSelectSourceDoc::write(int typeOfDocument) {
             }
         }
         list.close();
-        errorBox(QStringLiteral("Ошибка при записи данных документа."));
+        errorBoxWith(QStringLiteral("Ошибка при записи данных документа."), e);
         return;
     }
     list.close();

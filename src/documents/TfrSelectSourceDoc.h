@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class TDbQuery;
 class QComboBox;
 class QFileDialog;
 class QGroupBox;
@@ -68,6 +69,9 @@ private:
     void write(int typeOfDocument);
     void upload(const QByteArray& pointer);
     QByteArray pointerOf(int docId);
+    static QVariantList storedFields(TDbQuery* record);
+    // Locks the updated document without waiting and makes sure nobody changed it since it was read.
+    void lockUnchanged();
 
     Mode m_mode = Mode::Attach;
     int FTypeId = 0;
@@ -76,4 +80,7 @@ private:
     QString m_format;
     bool needFile = false;
     QVariant m_pointer; // the update record's PTR
+    // The updated document's description, file name, format and type as read at opening: a save
+    // over another workstation's later change is refused.
+    QVariantList m_readFields;
 };

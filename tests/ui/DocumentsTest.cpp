@@ -11,6 +11,7 @@
 #include "WorkstationTest.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -205,6 +206,43 @@ TEST_F(Documents, UpdatingWithoutAFileKeepsTheContents) {
     EXPECT_EQ(value("SELECT CreatedBy FROM Doc WHERE id=1").toString(), "admin_test") << "who updated it";
 }
 
+// Another workstation holding the document, or having changed it since the dialog opened: the
+// update says so at once (no waiting for the other's transaction) and overwrites nothing.
+TEST_F(Documents, AnUpdateNeverWaitsForNorOverwritesAnotherWorkstation) {
+    auto other = secondWorkstation("admin_test", "admin");
+    const auto update = [this](const std::function<void()>& meanwhile) {
+        ui.messages.clear();
+        ui.modalHandlers = {[meanwhile](QObject* shown) {
+            auto* dialog = qobject_cast<TfrSelectSourceDoc*>(shown);
+            dialog->edtDescription->setText("Моё описание");
+            meanwhile();
+            dialog->btnOk->click();
+            return dialog->result();
+        }};
+        showManager([this] {
+            ASSERT_TRUE(selectRow("act"));
+            manager->btnUpdateDoc->click();
+        });
+    };
+    QElapsedTimer clock;
+    clock.start();
+    update([&] {
+        other->beginTransaction();
+        other->execute("UPDATE Doc SET Format = 'txt' WHERE id=1");
+    });
+    EXPECT_LT(clock.elapsed(), 5000);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.messages[0].text.contains("Документ редактируется другим пользователем."))
+        << ui.messages[0].text.toStdString();
+    other->rollback();
+
+    update([&] { other->execute("UPDATE Doc SET Descript = 'Чужое описание' WHERE id=1"); });
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.messages[0].text.contains("Документ изменен другим пользователем"))
+        << ui.messages[0].text.toStdString();
+    EXPECT_EQ(value("SELECT Descript FROM Doc WHERE id=1").toString(), "Чужое описание");
+}
+
 // A description another document has is refused, and nothing is written.
 TEST_F(Documents, ADescriptionInUseIsRefused) {
     ui.modalHandlers = {[](QObject* shown) {
@@ -385,7 +423,9 @@ TEST_F(Documents, AConnectionLostDuringTheUploadLeavesNoDocument) {
                             return runProgress(shown);
                         }};
     showManager([this] { manager->btnAddDoc->click(); });
-    EXPECT_EQ(ui.texts(), QStringList{"Ошибка при записи данных документа."});
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.messages[0].text.startsWith("Ошибка при записи данных документа.\n\n"))
+        << ui.messages[0].text.toStdString();
     EXPECT_EQ(value("SELECT count(*) FROM Doc WHERE Descript='lost'").toInt(), 0);
     EXPECT_EQ(value("SELECT count(*) FROM Doc").toInt(), 3);
 }
