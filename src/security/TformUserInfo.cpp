@@ -82,6 +82,8 @@ int TformUserInfo::Execute(int userId, int pic, const QString& userName, const Q
         line->clear();
     Saved = false;
     UserId = userId;
+    m_openedLogin = userName;
+    m_openedFullName = fullName;
     chbShowRoles->setChecked(true);
     setWindowTitle(QStringLiteral("Создание пользователя"));
     if (userId > 0) {
@@ -169,6 +171,31 @@ bool TformUserInfo::report(const std::exception& error) {
     return false;
 }
 
+bool TformUserInfo::unchangedSinceOpened() {
+    try {
+        const auto row = TDbUtilsClass::getInstance()->openQuery(
+            QStringLiteral("select UserName, userSurnameNP from UserInfo where id=") +
+            QString::number(UserId));
+        if (row->eof()) {
+            failure(QStringLiteral("Пользователь удален другим администратором, пока было открыто это окно."),
+                    nullptr);
+            return false;
+        }
+        if (row->value(0).toString() != m_openedLogin || row->value(1).toString() != m_openedFullName) {
+            failure(
+                QStringLiteral("Данные пользователя изменены другим администратором, пока было открыто это "
+                               "окно: ") +
+                    row->value(1).toString() + QStringLiteral(" (") + row->value(0).toString() +
+                    QStringLiteral("). Изменения не сохранены; откройте окно снова."),
+                nullptr);
+            return false;
+        }
+    } catch (const std::exception& e) {
+        return report(e);
+    }
+    return true;
+}
+
 void TformUserInfo::btnOkClick() {
     if (!validate())
         return;
@@ -177,6 +204,8 @@ void TformUserInfo::btnOkClick() {
     const QString fullName = edUser->text();
     TDbUtilsClass* db = TDbUtilsClass::getInstance();
     TStatementSink server;
+    if (!creating && !unchangedSinceOpened())
+        return;
     try {
         QStringList roles;
         if (UserId > 0) {

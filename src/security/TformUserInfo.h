@@ -33,6 +33,11 @@ public:
     bool Saved = false;
 
 private:
+    // Whether the user's login and name are still those the dialog showed; false (said to the
+    // administrator) when another workstation changed or deleted the user meanwhile.
+    bool unchangedSinceOpened();
+    QString m_openedLogin;
+    QString m_openedFullName;
     bool validate();
     void btnOkClick();
     // The step's failure shown as the Part says; false when it failed.

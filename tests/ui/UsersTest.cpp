@@ -122,6 +122,32 @@ TEST_F(Users, CreateChangeDeleteAndRestore) {
     EXPECT_TRUE(signsIn("third3"));
 }
 
+// Another administrator renamed the person while this one's dialog was open: his password and
+// "Применить" refuse to write the old name back over it, and say so.
+TEST_F(Users, AUserChangedMeanwhileIsNotOverwritten) {
+    createUser("first1");
+    ASSERT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
+    inUsers([&](TformUsers& users) {
+        ASSERT_TRUE(selectUser(users, "Сидоров"));
+        ui.modalHandlers.push_front(inEditor<TformUserInfo>([&](TformUserInfo& dialog) {
+            exec("UPDATE UserInfo SET userSurnameNP = 'Петрова " + uniqueTag() + "' WHERE UserName = '" +
+                 login + "'");
+            dialog.edPassword->setText("second2");
+            dialog.edPassword2->setText("second2");
+            dialog.btnOk->click();
+            EXPECT_FALSE(dialog.Saved);
+            dialog.btnCancel->click();
+        }));
+        users.butEditUser->click();
+    });
+    ASSERT_EQ(ui.messages.size(), 1u) << ui.texts().join('\n').toStdString();
+    EXPECT_TRUE(ui.messages[0].text.startsWith("Данные пользователя изменены другим администратором"))
+        << ui.messages[0].text.toStdString();
+    EXPECT_EQ(value("SELECT userSurnameNP FROM UserInfo WHERE UserName = '" + login + "'").toString(),
+              "Петрова " + uniqueTag());
+    EXPECT_TRUE(signsIn("first1")) << "the password is unchanged too";
+}
+
 // Refused before anything is sent: a password with an apostrophe; unticking the policy unticks
 // and disables the expiry box.
 TEST_F(Users, ChecksBeforeSaving) {
