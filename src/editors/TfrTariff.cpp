@@ -1,5 +1,6 @@
 #include "TfrTariff.h"
 
+#include "EOrtaException.h"
 #include "OrtaUtils.h"
 #include "TATreeDataCollection.h"
 #include "TATreeDataCollectionItem.h"
@@ -337,6 +338,36 @@ void TfrTariff::btOkClick() {
     accept();
 }
 
+void TfrTariff::requireUnchangedPrice(bool noHistory) const {
+    // The stored-record check of the save sees the tariff's own columns only; its price lives in
+    // TariffHistory. Its rows stay locked until the save's transaction ends.
+    TDbUtilsClass* db = TDbUtilsClass::getInstance();
+    const auto rows =
+        db->openQuery(db->lockingSelect(QStringLiteral("Price, TariffDate"), QStringLiteral("TariffHistory"),
+                                        QStringLiteral("TariffId=") + QString::number(FTariffId)));
+    QVariant latestPrice;
+    QDateTime latestDate;
+    for (; !rows->eof(); rows->next()) {
+        const QDateTime date = rows->value(1).toDateTime();
+        if (!latestDate.isValid() || date > latestDate) {
+            latestDate = date;
+            latestPrice = rows->value(0);
+        }
+    }
+    const bool same = noHistory
+                          ? !latestDate.isValid()
+                          : latestDate.isValid() && latestDate == FOrigDate.toDateTime() &&
+                                qFuzzyCompare(latestPrice.toDouble() + 1.0, FOrigPrice.toDouble() + 1.0);
+    if (!same)
+        throw EOrtaException(
+            QStringLiteral("Цену тарифа изменил другой пользователь, пока была открыта запись") +
+            (latestDate.isValid()
+                 ? QStringLiteral(" (теперь ") + latestPrice.toString() + QStringLiteral(" с ") +
+                       latestDate.date().toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(')')
+                 : QString()) +
+            QStringLiteral(". Отмените правку и откройте запись снова."));
+}
+
 bool TfrTariff::AfterSave(TATreeDataCollectionItem* /*nodeData*/) {
     if (FTariffId < 1)
         FTariffId = FRecord->fieldByName(QStringLiteral("id"))->asInteger();
@@ -349,6 +380,7 @@ bool TfrTariff::AfterSave(TATreeDataCollectionItem* /*nodeData*/) {
     const QVariant price = valueOf(*FRecord, "TariffHistory.Price");
     const QVariant date = valueOf(*FRecord, "TariffHistory.TariffDate");
     const bool noHistory = !FOrigPrice.isValid() || FOrigPrice.isNull();
+    requireUnchangedPrice(noHistory);
     if (noHistory || (price != FOrigPrice && date != FOrigDate)) {
         db->runSQL(db->buildWriteSQL(list, QStringLiteral("TariffHistory"), QStringLiteral("TariffHistory"),
                                      QString(), QString(), true));

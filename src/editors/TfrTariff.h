@@ -60,6 +60,8 @@ private:
 
     TMemoryData* FRecord = nullptr;
     qint32 FTariffId = 0;
+    // Raises when the tariff's latest price is no longer the one read with the record.
+    void requireUnchangedPrice(bool noHistory) const;
     QVariant FOrigPrice;
     QVariant FOrigDate;
     std::unique_ptr<TATreeDataCollection> FMiTypesTree;

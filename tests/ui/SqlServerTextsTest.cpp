@@ -89,7 +89,12 @@ TEST_F(SqlServerTexts, TheTariffsLinksAreOneBatchATableWithoutSemicolons) {
                TScriptedResult{{column("VrfTypeId", Int)}, {{2}}, {}},
                TScriptedResult{{column("MITypeId", Int)}, {}, {}},
                TScriptedResult{{column("id", Int), column("sName", Text)}, {{3, QStringLiteral("ЦСМ")}}, {}},
-               TScriptedResult{{column("VrfOrgId", Int)}, {{3}}, {}}};
+               TScriptedResult{{column("VrfOrgId", Int)}, {{3}}, {}},
+               // The history as the save finds it, locked: unchanged since it was read.
+               TScriptedResult{{column("Price", TSourceFieldType::Float),
+                                column("TariffDate", TSourceFieldType::DateTime)},
+                               {{100.0, QDateTime(QDate(2026, 1, 1), QTime(0, 0))}},
+                               {}}};
     TMemoryData record;
     openRecord(record,
                {{"id", TFieldType::Integer},
@@ -103,10 +108,12 @@ TEST_F(SqlServerTexts, TheTariffsLinksAreOneBatchATableWithoutSemicolons) {
     ASSERT_EQ(editor.lvVrfOgr->count(), 1);
     sent.clear();
     EXPECT_TRUE(editor.AfterSave(nullptr));
-    ASSERT_EQ(sent.size(), 4) << sent.join("\n").toStdString();
-    EXPECT_EQ(sent[1], "DELETE FROM TariffVrfType WHERE TariffId=4\r\n"
+    ASSERT_EQ(sent.size(), 5) << sent.join("\n").toStdString();
+    EXPECT_EQ(sent[0],
+              "SELECT Price, TariffDate FROM TariffHistory WITH (UPDLOCK, ROWLOCK) WHERE TariffId=4");
+    EXPECT_EQ(sent[2], "DELETE FROM TariffVrfType WHERE TariffId=4\r\n"
                        "INSERT INTO TariffVrfType (TariffId, VrfTypeId) VALUES(4,2)\r\n");
-    EXPECT_EQ(sent[2], "DELETE FROM TariffVrfOrg WHERE TariffId=4\r\n"
+    EXPECT_EQ(sent[3], "DELETE FROM TariffVrfOrg WHERE TariffId=4\r\n"
                        "INSERT INTO TariffVrfOrg (TariffId, VrfOrgId) VALUES(4,3)\r\n");
-    EXPECT_EQ(sent[3], "DELETE FROM TarifftMITypes WHERE TariffId=4\r\n");
+    EXPECT_EQ(sent[4], "DELETE FROM TarifftMITypes WHERE TariffId=4\r\n");
 }

@@ -101,6 +101,28 @@ TEST_F(TariffEditor, ThePriceHistory) {
     EXPECT_EQ(window->FrxmdData.fieldByName("TariffHistory.Price")->value().toDouble(), 150.0);
 }
 
+// Another workstation changed the price of the same date while the editor was open: the save is
+// refused with what the other saved, and the other's price stays.
+TEST_F(TariffEditor, APriceChangedMeanwhileIsNotOverwritten) {
+    ASSERT_TRUE(window->FrxmdData.locate("id", 1));
+    auto other = secondWorkstation("admin_test", "admin");
+    ui.modalHandlers = {inEditor<TfrTariff>([&](TfrTariff& e) {
+                            other->execute("UPDATE TariffHistory SET Price = 130 WHERE TariffId = 1");
+                            e.DBEdit2->setText("120");
+                            e.btOk->click();
+                        }),
+                        inEditor<TfrTariff>([](TfrTariff& e) {
+                            EXPECT_EQ(e.DBEdit2->text(), "120") << "what the user typed is still there";
+                            e.CanselBtn->click();
+                        })};
+    press(B::nbEdit);
+    ASSERT_EQ(ui.messages.size(), 1u) << ui.texts().join('\n').toStdString();
+    EXPECT_TRUE(ui.messages[0].text.contains("Цену тарифа изменил другой пользователь"))
+        << ui.messages[0].text.toStdString();
+    EXPECT_TRUE(ui.messages[0].text.contains("130 с 01.01.2026")) << ui.messages[0].text.toStdString();
+    EXPECT_EQ(rows("SELECT Price FROM TariffHistory"), "130");
+}
+
 // A new tariff: its first history row and its links; at least one kind must be ticked.
 TEST_F(TariffEditor, ANewTariffWithItsLinks) {
     ui.modalHandlers = {inEditor<TfrTariff>([this](TfrTariff& e) {
