@@ -89,11 +89,15 @@ TfrIntervalCycle::TfrIntervalCycle(QWidget* parent) : TFrExtraAbstract(parent) {
     layout->addLayout(buttons);
     resize(760, 460);
     connect(BitBtn1, &QPushButton::clicked, this, [this] {
-        // Leaving the grids posts what is being typed in them.
-        if (FCycles.isEditing())
-            FCycles.post();
-        if (FCycleItems.active() && FCycleItems.isEditing())
-            FCycleItems.post();
+        // Leaving the grids posts what is being typed in them, the steps first: posting the cycle
+        // shows its steps again. A refused post keeps the window open on the row.
+        try {
+            postSteps();
+            if (FCycles.isEditing())
+                FCycles.post();
+        } catch (const EAbort&) {
+            return;
+        }
         accept();
     });
     connect(CanselBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -102,6 +106,11 @@ TfrIntervalCycle::TfrIntervalCycle(QWidget* parent) : TFrExtraAbstract(parent) {
 
 void TfrIntervalCycle::installEvents() {
     TDataSetEvents& cycles = FCycles.events();
+    // Another cycle, or the cycle's own post, shows other steps: a step being typed is posted first,
+    // and a step that cannot be posted keeps the cycle where it is.
+    cycles.beforeScroll = [this](TMemoryData&) {
+        postSteps();
+    };
     cycles.afterScroll = [this](TMemoryData&) {
         if (!FLoading)
             ShowCycleItems();
@@ -114,6 +123,7 @@ void TfrIntervalCycle::installEvents() {
             ->setValue(FRecord->fieldByName(QStringLiteral("id"))->value());
     };
     cycles.beforePost = [this](TMemoryData& data) {
+        postSteps();
         if (!FLoading && !checkRequiredFields(data))
             throw EAbort();
     };
@@ -152,6 +162,11 @@ void TfrIntervalCycle::installEvents() {
             throw EAbort();
         removeItemFromAll();
     };
+}
+
+void TfrIntervalCycle::postSteps() {
+    if (!FLoading && FCycleItems.active() && FCycleItems.isEditing())
+        FCycleItems.post();
 }
 
 void TfrIntervalCycle::prepareCycles() {

@@ -40,6 +40,8 @@ protected:
 private:
     void installEvents();
     void ShowCycleItems();
+    // Posts the step being typed, if any (EAbort when it is refused).
+    void postSteps();
     void prepareCycles();
     void prepareItems();
     void beforeCycleDelete();

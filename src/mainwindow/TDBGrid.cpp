@@ -89,10 +89,13 @@ TDBGrid::TDBGrid(TMemoryData* data, QWidget* parent) : QTableView(parent), m_dat
                 }
                 try {
                     m_data->setRecNo(current.row() + 1);
+                    return;
                 } catch (const EAbort&) {
                 } catch (const std::exception& e) {
                     errorBox(errorMessage(e));
                 }
+                // The record set refused to move: the view goes back to its row.
+                QTimer::singleShot(0, this, [this] { followRecordSet(m_data->recNo()); });
             });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { followRecordSet(m_data->recNo()); });
     // A column the user widens or moves makes the layout his, to be kept.

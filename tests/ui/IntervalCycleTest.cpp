@@ -7,6 +7,7 @@
 #include "TfrIntervalCycle.h"
 #include "WorkstationTest.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -104,6 +105,37 @@ TEST_F(IntervalCycles, AChangedStepRewritesTheStepsOfItsCycle) {
     EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
     EXPECT_EQ(steps("IntervalCycleID=7"), "12 ТО, 36 ТР");
     EXPECT_EQ(steps("IntervalCycleID=8"), "6 Калибровка");
+}
+
+// A step typed and not yet posted is posted when the user clicks another cycle, and when he
+// presses "Применить" while the cycle itself is being edited; a step that cannot be posted keeps
+// the cycle where it is.
+TEST_F(IntervalCycles, ATypedStepIsNeverLost) {
+    ASSERT_TRUE(window->FrxmdData.locate("id", 1));
+    ui.modalHandlers = {inEditor<TfrIntervalCycle>([](TfrIntervalCycle& e) {
+        ASSERT_TRUE(e.FCycles.locate("id", 7));
+        e.itemsNavigator->click(B::nbInsert);
+        e.FCycleItems.fieldByName("Name")->setValue("Осмотр"); // no period yet: refused
+        e.IntervalCycleGrid->setCurrentIndex(e.IntervalCycleGrid->model()->index(1, 2));
+        EXPECT_EQ(e.FCycles.fieldByName("id")->asInteger(), 7) << "the cycle stays with its step";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(e.IntervalCycleGrid->currentIndex().row(), 0) << "and the grid shows it";
+        e.FCycleItems.fieldByName("Period")->setValue(6);
+        e.IntervalCycleGrid->setCurrentIndex(e.IntervalCycleGrid->model()->index(1, 2));
+        EXPECT_EQ(e.FCycles.fieldByName("id")->asInteger(), 8);
+
+        e.cyclesNavigator->click(B::nbEdit);
+        e.FCycles.fieldByName("Description")->setValue("Калибровка ежегодная");
+        e.itemsNavigator->click(B::nbInsert);
+        e.FCycleItems.fieldByName("Period")->setValue(18);
+        e.FCycleItems.fieldByName("Name")->setValue("Проверка");
+        e.BitBtn1->click();
+    })};
+    press(B::nbEdit);
+    ASSERT_EQ(ui.texts(), QStringList{"Поле \"Период\" должно быть заполненно!"});
+    EXPECT_EQ(steps("IntervalCycleID=7"), "6 Осмотр, 12 ТО, 24 ТР");
+    EXPECT_EQ(steps("IntervalCycleID=8"), "6 Калибровка, 18 Проверка");
+    EXPECT_EQ(value("SELECT Description FROM IntervalCycle WHERE id=8").toString(), "Калибровка ежегодная");
 }
 
 // A cycle a technological passport follows cannot be deleted; another one goes at the save.
