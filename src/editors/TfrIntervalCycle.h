@@ -21,6 +21,8 @@ public:
 
     void LoadRecord(TMemoryData& record, bool firstShow) override;
     bool AfterSave(TATreeDataCollectionItem* nodeData) override;
+    // A new interval is typed in the grid; its cycles are edited once it is stored.
+    bool editsNewRecords() const override { return false; }
 
     QLineEdit* dbedInterval;
     TMemoryData FCycles;

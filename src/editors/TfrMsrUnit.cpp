@@ -2,7 +2,10 @@
 
 #include "TDbUtilsClass.h"
 
+#include <QFormLayout>
+#include <QLineEdit>
 #include <QTreeWidget>
+#include <utility>
 
 TfrMsrUnit::TfrMsrUnit(QWidget* parent)
     : TLinkListEditor(
@@ -25,6 +28,31 @@ TfrMsrUnit::TfrMsrUnit(QWidget* parent)
     choices()->setObjectName(QStringLiteral("ListView1"));
     choices()->setRootIsDecorated(false);
     setChoiceTitle(QStringLiteral("Измеряемые параметры"));
+    DBEdit2 = new QLineEdit(this);
+    DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
+    ownFields()->addRow(QStringLiteral("Наименование"), DBEdit2);
+    DBEdit3 = new QLineEdit(this);
+    DBEdit3->setObjectName(QStringLiteral("DBEdit3"));
+    ownFields()->addRow(QStringLiteral("Код ОКЕИ"), DBEdit3);
+}
+
+void TfrMsrUnit::loadOwnFields(TMemoryData& record) {
+    TLinkListEditor::loadOwnFields(record);
+    for (const auto& [box, column] : {std::pair{DBEdit2, "fName"}, std::pair{DBEdit3, "Code"}}) {
+        const TField* field = record.findField(QString::fromLatin1(column));
+        box->setText(field ? field->asString() : QString());
+        if (field && field->size() > 0)
+            box->setMaxLength(field->size());
+    }
+}
+
+bool TfrMsrUnit::saveOwnFields(TMemoryData& record) {
+    TLinkListEditor::saveOwnFields(record);
+    for (const auto& [box, column] : {std::pair{DBEdit2, "fName"}, std::pair{DBEdit3, "Code"}}) {
+        if (TField* field = record.findField(QString::fromLatin1(column)))
+            field->setValue(box->text().isEmpty() ? QVariant() : QVariant(box->text()));
+    }
+    return true;
 }
 
 // The parameters, refilled on every showing, in the order the server returns them.

@@ -22,6 +22,8 @@ public:
     virtual bool AfterSave(TATreeDataCollectionItem* nodeData);
     // Inside the transaction before the record's own write.
     virtual bool BeforeSave(TATreeDataCollectionItem* nodeData);
+    // False for an editor that only edits stored records: a new record is then typed in the grid.
+    virtual bool editsNewRecords() const { return true; }
 
     // Messages of partial failures, listed after the commit when a save step reported false.
     std::unique_ptr<QStringList> FMessages;

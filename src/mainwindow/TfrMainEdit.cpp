@@ -268,6 +268,8 @@ void TfrMain::editorLoop(bool inserting) {
     if (!book || !TEditorRegistry::has(book->EditorClass))
         return;
     std::unique_ptr<TFrExtraAbstract> editor = TEditorRegistry::create(book->EditorClass, this);
+    if (inserting && !editor->editsNewRecords())
+        return; // the new row stays in the grid, where the user types it
     TATreeDataCollectionItem* nodeData = inserting ? nullptr : NodeItem(tvMainTree->currentItem());
     const QString key = book->keyFieldName();
     TDbConnection& connection = TdmDataBase::instance().adoOrtaDatabase();

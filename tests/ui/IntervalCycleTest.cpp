@@ -31,6 +31,7 @@ protected:
         exec("INSERT INTO IntervalCycleItems (id, IntervalCycleID, Period, Name) OVERRIDING SYSTEM VALUE "
              "VALUES (1, 7, 12, 'ТО'), "
              "(2, 7, 24, 'ТР'), (3, 8, 6, 'Калибровка')");
+        exec("SELECT setval(pg_get_serial_sequence('intervalref', 'id'), 100)");
         exec("SELECT setval(pg_get_serial_sequence('intervalcycle', 'id'), 100)");
         exec("SELECT setval(pg_get_serial_sequence('intervalcycleitems', 'id'), 100)");
         exec("INSERT INTO passportTP (VrfIntervalCycle) VALUES (8)");
@@ -181,10 +182,15 @@ TEST_F(IntervalCycles, AnIntervalWithoutCyclesAndANewOne) {
     EXPECT_EQ(ui.texts(), QStringList{"Поле \"Цикл\" должно быть заполненно!"});
     EXPECT_EQ(value("SELECT count(*) FROM IntervalCycle WHERE IntervalId=2").toInt(), 0);
 
+    // A new interval is typed in the grid: the cycle editor edits stored intervals only.
     ui.messages.clear();
     ui.modalHandlers.clear();
     press(B::nbInsert);
-    EXPECT_EQ(ui.texts(),
-              QStringList{"Не удалось отобразить форму ввода данных\n\nМожно только редактировать "
-                          "записи IntervalRef!"});
+    EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
+    ASSERT_EQ(window->FrxmdData.state(), TDataSetState::Insert);
+    window->FrxmdData.fieldByName("fName")->setValue("3 года");
+    window->FrxmdData.fieldByName("Months")->setValue(36);
+    press(B::nbPost);
+    EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
+    EXPECT_EQ(value("SELECT Months FROM IntervalRef WHERE fName='3 года'").toInt(), 36);
 }

@@ -82,6 +82,33 @@ TEST_F(LinkListEditors, UntickingALinkRewritesTheUnitsLinks) {
     EXPECT_EQ(links("SELECT ParmNameId FROM MsrUnitParmName WHERE MsrUnitId=5 ORDER BY 1"), "7");
 }
 
+// A new unit is made with its symbol, full name and OKEI code; a stored unit's name and code change.
+TEST_F(LinkListEditors, AUnitsNameAndCodeAreEdited) {
+    select(QStringLiteral("Единицы измерения"));
+    ui.modalHandlers = {inEditor<TfrMsrUnit>([](TfrMsrUnit& e) {
+        e.DBEdit1->setText("МПа");
+        e.DBEdit2->setText("мегапаскаль");
+        e.DBEdit3->setText("331");
+        choice(e, "Давление")->setCheckState(0, Qt::Checked);
+        e.BitBtn1->click();
+    })};
+    press(B::nbInsert);
+    EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
+    EXPECT_EQ(value("SELECT fName || '/' || Code FROM MsrUnit WHERE sName='МПа'").toString(),
+              "мегапаскаль/331");
+
+    ASSERT_TRUE(window->FrxmdData.locate("id", 5));
+    ui.modalHandlers = {inEditor<TfrMsrUnit>([](TfrMsrUnit& e) {
+        e.DBEdit2->setText("килопаскаль (кПа)");
+        e.DBEdit3->setText("330");
+        e.BitBtn1->click();
+    })};
+    press(B::nbEdit);
+    EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
+    EXPECT_EQ(value("SELECT fName || '/' || Code FROM MsrUnit WHERE id=5").toString(),
+              "килопаскаль (кПа)/330");
+}
+
 // Nothing ticked: the form stays open with the message.
 TEST_F(LinkListEditors, AnEmptyChoiceKeepsTheFormOpen) {
     select(QStringLiteral("Единицы измерения"));
