@@ -65,13 +65,11 @@ QTreeWidgetItem* TLinkListEditor::addChoice(QTreeWidgetItem* parent, const QStri
 void TLinkListEditor::loadOwnFields(TMemoryData& record) {
     const TField* name = record.findField(QStringLiteral("sname"));
     DBEdit1->setText(name ? name->asString() : QString());
-    if (name && name->size() > 0)
-        DBEdit1->setMaxLength(name->size());
 }
 
 bool TLinkListEditor::saveOwnFields(TMemoryData& record) {
     if (TField* name = record.findField(QStringLiteral("sname")))
-        name->setValue(DBEdit1->text());
+        writeText(name, DBEdit1->text());
     return true;
 }
 

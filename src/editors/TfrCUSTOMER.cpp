@@ -109,8 +109,6 @@ void TfrCUSTOMER::LoadRecord(TMemoryData& record, bool firstShow) {
     for (const auto& [name, e] : m_edits) {
         const TField* field = record.findField(name);
         e->setText(field ? field->asString() : QString());
-        if (field && field->size() > 0)
-            e->setMaxLength(field->size());
     }
     if (!firstShow)
         return;
@@ -151,8 +149,7 @@ void TfrCUSTOMER::btnOkClick() {
     if (FRecord && FRecord->isEditing()) {
         if (!writeRecord([&] {
                 for (const auto& [name, e] : m_edits) {
-                    if (TField* field = FRecord->findField(name))
-                        field->setText(e->text());
+                    writeText(FRecord->findField(name), e->text());
                 }
                 if (TField* type = FRecord->findField(QStringLiteral("CUSTOMER_TYPE_ID")))
                     type->setValue(DBEdit5->currentIndex() < 0 ? QVariant() : DBEdit5->currentData());

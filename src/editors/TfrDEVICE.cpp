@@ -185,8 +185,7 @@ bool TfrDEVICE::pull() {
         for (const Box& box : boxes) {
             QLineEdit* edit = this->*box.edit;
             if (!edit->isReadOnly())
-                if (TField* field = FRecord->findField(QString::fromLatin1(box.column)))
-                    field->setText(edit->text());
+                writeText(FRecord->findField(QString::fromLatin1(box.column)), edit->text());
         }
         if (DBEdit4->isEnabled())
             setValue("MEASURE_TYPE_CODE_ID",

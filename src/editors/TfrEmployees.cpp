@@ -122,8 +122,7 @@ void TfrEmployees::btnOkClick() {
                     user->setValue(dblkupUserInfo->currentIndex() < 0 ? QVariant()
                                                                       : dblkupUserInfo->currentData());
                 for (const Box& box : boxes) {
-                    if (TField* field = FRecord->findField(QString::fromLatin1(box.field)))
-                        field->setText((this->*box.edit)->text());
+                    writeText(FRecord->findField(QString::fromLatin1(box.field)), (this->*box.edit)->text());
                 }
             }))
             return;

@@ -94,8 +94,6 @@ TfrMiType::TfrMiType(TfrATypes& chooser, TFormGosReestr& gosReestr, TFormCodiff&
     DBEdit1 = lineEdit("DBEdit1", left);
     DBEdit2 = lineEdit("DBEdit2", left);
     DBEdit3 = lineEdit("DBEdit3", left);
-    DBEdit1->setMaxLength(100);
-    DBEdit2->setMaxLength(100);
     DBLookupComboBox1 = new QComboBox(left);
     DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
     fields->addRow(QStringLiteral("Краткое имя *"), DBEdit1);
@@ -251,8 +249,8 @@ bool TfrMiType::pull() {
     if (!FRecord || !FRecord->isEditing())
         return true;
     return writeRecord([this] {
-        FRecord->fieldByName(QStringLiteral("sname"))->setText(DBEdit1->text());
-        FRecord->fieldByName(QStringLiteral("fname"))->setText(DBEdit2->text());
+        writeText(FRecord->fieldByName(QStringLiteral("sname")), DBEdit1->text());
+        writeText(FRecord->fieldByName(QStringLiteral("fname")), DBEdit2->text());
         if (TField* code = FRecord->findField(QStringLiteral("code")))
             code->setText(DBEdit3->text());
     });

@@ -41,16 +41,13 @@ void TfrMsrUnit::loadOwnFields(TMemoryData& record) {
     for (const auto& [box, column] : {std::pair{DBEdit2, "fName"}, std::pair{DBEdit3, "Code"}}) {
         const TField* field = record.findField(QString::fromLatin1(column));
         box->setText(field ? field->asString() : QString());
-        if (field && field->size() > 0)
-            box->setMaxLength(field->size());
     }
 }
 
 bool TfrMsrUnit::saveOwnFields(TMemoryData& record) {
     TLinkListEditor::saveOwnFields(record);
     for (const auto& [box, column] : {std::pair{DBEdit2, "fName"}, std::pair{DBEdit3, "Code"}}) {
-        if (TField* field = record.findField(QString::fromLatin1(column)))
-            field->setValue(box->text().isEmpty() ? QVariant() : QVariant(box->text()));
+        writeText(record.findField(QString::fromLatin1(column)), box->text());
     }
     return true;
 }

@@ -23,8 +23,6 @@ namespace {
 const char* const textFields[] = {"sname",           "KOD",          "Director", "Bookkeeper",
                                   "PhysicalAddress", "LegalAddress", "BankProp"};
 
-constexpr int noteLength = 50;
-
 } // namespace
 
 TfrVrfOrg::TfrVrfOrg(QWidget* parent) : TFrExtraAbstract(parent) {
@@ -124,11 +122,9 @@ void TfrVrfOrg::LoadRecord(TMemoryData& record, bool firstShow) {
     for (std::size_t i = 0; i < std::size(boxes); ++i) {
         const TField* field = record.findField(QString::fromLatin1(textFields[i]));
         boxes[i]->setText(field ? field->asString() : QString());
-        if (field && field->size() > 0)
-            boxes[i]->setMaxLength(field->size());
     }
     const TField* note = record.findField(QStringLiteral("Note"));
-    DBMemo1->setPlainText(note ? note->asString().left(noteLength) : QString());
+    DBMemo1->setPlainText(note ? note->asString() : QString());
     if (!firstShow)
         return;
     TDbUtilsClass* db = TDbUtilsClass::getInstance();
@@ -165,17 +161,19 @@ void TfrVrfOrg::BitBtn1Click() {
                 own->setValue(DBLookupComboBox1->currentIndex() < 0
                                   ? QVariant()
                                   : QVariant(DBLookupComboBox1->currentData().toBool() ? 1 : 0));
-            QLineEdit* boxes[] = {DBEdit1, DBEdit2, DBEdit3, DBEdit4, DBEdit5, DBEdit6, DBEdit7};
-            for (std::size_t i = 0; i < std::size(boxes); ++i) {
-                if (TField* field = FRecord->findField(QString::fromLatin1(textFields[i])))
-                    field->setValue(boxes[i]->text());
-            }
-            if (TField* note = FRecord->findField(QStringLiteral("Note")))
-                note->setValue(DBMemo1->toPlainText().left(noteLength));
         } catch (const std::exception&) {
             reject();
             return;
         }
+        // A text the column cannot hold is refused with the field's message; the form stays open
+        // with what was typed.
+        if (!writeRecord([this] {
+                QLineEdit* boxes[] = {DBEdit1, DBEdit2, DBEdit3, DBEdit4, DBEdit5, DBEdit6, DBEdit7};
+                for (std::size_t i = 0; i < std::size(boxes); ++i)
+                    writeText(FRecord->findField(QString::fromLatin1(textFields[i])), boxes[i]->text());
+                writeText(FRecord->findField(QStringLiteral("Note")), DBMemo1->toPlainText());
+            }))
+            return;
     }
     if (rxmdVATHistory.isEditing()) {
         try {

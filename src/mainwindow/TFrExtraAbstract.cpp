@@ -2,6 +2,7 @@
 
 #include "EAbort.h"
 #include "OrtaUtils.h"
+#include "TField.h"
 
 bool TFrExtraAbstract::AfterSave(TATreeDataCollectionItem*) {
     return true;
@@ -15,6 +16,11 @@ void TFrExtraAbstract::done(int result) {
     if (QWidget* focused = focusWidget())
         focused->clearFocus();
     QDialog::done(result);
+}
+
+void TFrExtraAbstract::writeText(TField* field, const QString& text) {
+    if (field && field->asString() != text)
+        field->setText(text);
 }
 
 bool TFrExtraAbstract::writeRecord(const std::function<void()>& write) {

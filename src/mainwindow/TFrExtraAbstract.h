@@ -6,6 +6,7 @@
 #include <memory>
 
 class TATreeDataCollectionItem;
+class TField;
 class TMemoryData;
 
 // The base of every specialised editor: the main window loads the record into it, shows it modally
@@ -32,6 +33,10 @@ protected:
     // Writes the controls into the record; false when the record refused a value (the user has
     // been told why: by the field itself, or here with the error's text).
     static bool writeRecord(const std::function<void()>& write);
+    // A box's text into its field, as the grid writes it: nothing when the text is the field's own,
+    // so a save never rewrites (or refuses) a stored value the user left alone; a text longer than
+    // the column is refused whole by the field, never cut. The boxes themselves set no length.
+    static void writeText(TField* field, const QString& text);
     // However it closes, the editor is left without an active control.
     void done(int result) override;
 };

@@ -110,6 +110,20 @@ protected:
 
 } // namespace
 
+// A stored full name longer than the Part's 100-character box (the column holds 255) is shown and
+// kept whole when another field changes.
+TEST_F(MiType, ALongStoredNameIsNeverCut) {
+    const QString longName = "Манометр " + QString(141, QChar(0x0416));
+    exec("UPDATE tMiTypes SET fName = '" + longName + "' WHERE fName = 'Барометры'");
+    edit(QStringLiteral("Давление"), longName, {inEditor<TfrMiType>([&](TfrMiType& e) {
+             EXPECT_EQ(e.DBEdit2->text(), longName);
+             e.DBEdit1->setText("Бар.");
+             e.btnOk->click();
+         })});
+    EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
+    EXPECT_EQ(value("SELECT fName FROM tMiTypes WHERE sName = 'Бар.'").toString(), longName);
+}
+
 // A marked type opens ticked, without the binding's groups, with the warning, and stays marked; an
 // unmarked one opens unticked and quiet. Unticking leaves DT_ID null.
 TEST_F(MiType, TheNotAnInstrumentMark) {
