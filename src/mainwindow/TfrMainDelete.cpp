@@ -25,6 +25,15 @@
 namespace {
 
 const QString kBreak = QStringLiteral("\n\r\n\r");
+const QString BranchBusy = QStringLiteral(
+    "Другой пользователь в это же время изменял ту же ветвь дерева, и сервер прервал перемещение. "
+    "Ничего не изменено; попробуйте переместить запись ещё раз.");
+
+// The server ended the transaction to break a deadlock with another workstation.
+bool isDeadlock(const std::exception& error) {
+    const auto* server = dynamic_cast<const EDBException*>(&error);
+    return server && TDbUtilsClass::getInstance()->classifyError(*server) == TDbErrorKind::Deadlock;
+}
 
 bool isMovableTable(const QString& table) {
     return sameText(table, QStringLiteral("tSubDivs")) || sameText(table, QStringLiteral("tMiTypes")) ||
@@ -302,9 +311,9 @@ bool TfrMain::runMove(QTreeWidgetItem* node, qint32 newParent, const QString& sq
         errorBox(e.message());
         reloadAndSelect(root, id);
         return false;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         TdmDataBase::instance().rollbackIfActive();
-        errorBox(failureText);
+        errorBox(isDeadlock(e) ? BranchBusy : failureText);
         try {
             TLogging::logException(QStringLiteral("Quillon. EDBException. TfrMain.N1Click"));
         } catch (const std::exception&) {
@@ -380,14 +389,14 @@ void TfrMain::dropOn(QTreeWidgetItem* target) {
     TDbConnection& connection = TdmDataBase::instance().adoOrtaDatabase();
     try {
         connection.beginTransaction();
+        // The check takes the move's locks in the order every move takes them; the write follows.
+        TTreeMoveCheck::check(*NodeBook(root), id, parent);
         for (const QString& sql :
              db->noWaitUpdate(NodeBook(root)->mainTableName(),
                               QStringLiteral("parentId=") +
                                   (parent < 0 ? QStringLiteral("NULL") : QString::number(parent)),
                               QStringLiteral("id=") + QString::number(id)))
             db->runSQL(sql);
-        // After the no-wait write, which holds the moved row: a locked row still fails at once.
-        TTreeMoveCheck::check(*NodeBook(root), id, parent);
         connection.commit();
     } catch (const EOrtaException& e) {
         TdmDataBase::instance().rollbackIfActive();
@@ -397,7 +406,9 @@ void TfrMain::dropOn(QTreeWidgetItem* target) {
         return;
     } catch (const std::exception& e) {
         TdmDataBase::instance().rollbackIfActive();
-        errorBox(QStringLiteral("Не удалось внести изменения в базу данных.") + kBreak + errorMessage(e));
+        errorBox(isDeadlock(e) ? BranchBusy
+                               : QStringLiteral("Не удалось внести изменения в базу данных.") + kBreak +
+                                     errorMessage(e));
         return;
     }
     FDragNode = nullptr;

@@ -111,6 +111,8 @@ TDbErrorKind TDbUtilsMSSQL::classifyError(const EDBException& error) const {
         return TDbErrorKind::IntegrityViolation;
     if (code == QLatin1String("229") || code == QLatin1String("230") || code == QLatin1String("262"))
         return TDbErrorKind::PermissionDenied;
+    if (code == QLatin1String("1205"))
+        return TDbErrorKind::Deadlock;
     return TDbErrorKind::Other;
 }
 

@@ -108,6 +108,8 @@ TDbErrorKind TDbUtilsPostgres::classifyError(const EDBException& error) const {
         return TDbErrorKind::IntegrityViolation;
     if (code == QLatin1String("42501"))
         return TDbErrorKind::PermissionDenied;
+    if (code == QLatin1String("40P01"))
+        return TDbErrorKind::Deadlock;
     return TDbErrorKind::Other;
 }
 

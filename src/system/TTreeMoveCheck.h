@@ -6,9 +6,10 @@ class TDbAttrCollection;
 class TDbConnection;
 
 // A move of a record under a new parent, inside the move's transaction: locks the moved row and
-// every row from the new parent up to the top of the tree, and refuses a parent that is the moved
-// record itself or lies in its branch. The locks make moves of several workstations wait for each
-// other, and the chain is read after the wait, so no interleaving of them can close a cycle.
+// every row from the new parent up to the top of the tree, in ascending order of their links, and
+// refuses a parent that is the moved record itself or lies in its branch. The locks make moves of
+// several workstations wait for each other (never in a circle), and the chain is read again once
+// they are held, so no interleaving of them can close a cycle.
 class TTreeMoveCheck {
 public:
     // Raises EOrtaException (cycle or parent gone) or ERecordGone (the moved record is gone).

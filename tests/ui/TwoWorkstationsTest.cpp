@@ -8,8 +8,10 @@
 #include "TfrATypes.h"
 #include "WorkstationTest.h"
 
+#include <QThread>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -180,4 +182,43 @@ TEST_F(TwoWorkstations, MovesOfTwoWorkstationsInEitherOrderWriteNoCycle) {
     a.beginTransaction();
     EXPECT_THROW(TTreeMoveCheck::check(instrumentTypes(), 30, 11, false, &a), EOrtaException);
     a.rollback();
+}
+
+// Crossing moves caught half-way: A moves Температура under Манометры and is held up by a third
+// connection's lock on the way; B meanwhile moves Давление under Температура. The moves take their
+// locks in one order, so B waits for A instead of the server ending one of them as a deadlock: A's
+// move is written, and B's, which would now close a cycle, is refused.
+TEST_F(TwoWorkstations, CrossingMovesWaitForEachOtherInsteadOfDeadlocking) {
+    const std::unique_ptr<TDbConnection> b = secondWorkstation("admin_test", "admin");
+    const std::unique_ptr<TDbConnection> c = secondWorkstation("admin_test", "admin");
+    TDbConnection& a = TdmDataBase::instance().adoOrtaDatabase();
+    c->beginTransaction();
+    c->openQuery("SELECT id FROM tMiTypes WHERE id=11 FOR UPDATE");
+    const auto move = [this](TDbConnection& connection, qint32 moved, qint32 parent, QString& outcome) {
+        try {
+            connection.beginTransaction();
+            TTreeMoveCheck::check(instrumentTypes(), moved, parent, false, &connection);
+            connection.execute(QString("UPDATE tMiTypes SET ParentId=%1 WHERE id=%2").arg(parent).arg(moved));
+            connection.commit();
+            outcome = "moved";
+        } catch (const EOrtaException& e) {
+            connection.rollback();
+            outcome = e.message();
+        } catch (const std::exception& e) {
+            connection.rollback();
+            outcome = QString::fromUtf8(e.what());
+        }
+    };
+    QString byA, byB;
+    std::thread first([&] { move(a, 30, 11, byA); });
+    QThread::msleep(300); // A now waits for the third connection
+    std::thread second([&] { move(*b, 10, 30, byB); });
+    QThread::msleep(300); // B now waits too
+    c->rollback();
+    first.join();
+    second.join();
+    EXPECT_EQ(byA, "moved");
+    EXPECT_EQ(byB, cycleRefused);
+    EXPECT_EQ(value("SELECT ParentId FROM tMiTypes WHERE id=30").toInt(), 11);
+    EXPECT_TRUE(value("SELECT ParentId IS NULL FROM tMiTypes WHERE id=10").toBool());
 }

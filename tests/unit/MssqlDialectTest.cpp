@@ -228,6 +228,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"The DELETE statement conflicted with the REFERENCE constraint", "547",
                   TDbErrorKind::IntegrityViolation},
         ErrorCase{"The SELECT permission was denied on the object", "229", TDbErrorKind::PermissionDenied},
+        ErrorCase{
+            "Transaction (Process ID 57) was deadlocked on lock resources with another process and has been "
+            "chosen as the deadlock victim. Rerun the transaction.",
+            "1205", TDbErrorKind::Deadlock},
         ErrorCase{"Invalid column name", "207", TDbErrorKind::Other}));
 
 TEST_F(MssqlDialect, QuotesIdentifiersInBrackets) {
