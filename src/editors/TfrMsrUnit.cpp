@@ -34,6 +34,10 @@ TfrMsrUnit::TfrMsrUnit(QWidget* parent)
     DBEdit3 = new QLineEdit(this);
     DBEdit3->setObjectName(QStringLiteral("DBEdit3"));
     ownFields()->addRow(QStringLiteral("Код ОКЕИ"), DBEdit3);
+    // Tab goes through the boxes in the order they stand, then to the parameters.
+    setTabOrder(DBEdit1, DBEdit2);
+    setTabOrder(DBEdit2, DBEdit3);
+    setTabOrder(DBEdit3, choices());
 }
 
 void TfrMsrUnit::loadOwnFields(TMemoryData& record) {

@@ -86,6 +86,8 @@ TEST_F(LinkListEditors, UntickingALinkRewritesTheUnitsLinks) {
 TEST_F(LinkListEditors, AUnitsNameAndCodeAreEdited) {
     select(QStringLiteral("Единицы измерения"));
     ui.modalHandlers = {inEditor<TfrMsrUnit>([](TfrMsrUnit& e) {
+        EXPECT_EQ(e.DBEdit1->nextInFocusChain(), e.DBEdit2) << "Tab from the symbol to the name";
+        EXPECT_EQ(e.DBEdit2->nextInFocusChain(), e.DBEdit3);
         e.DBEdit1->setText("МПа");
         e.DBEdit2->setText("мегапаскаль");
         e.DBEdit3->setText("331");
