@@ -42,12 +42,37 @@ BEGIN
 END $$;
 REVOKE ALL ON FUNCTION dbo.new_records_table() FROM PUBLIC;
 
+-- Noted before the row is written: the read policy lets the transaction that inserts a record read
+-- it back (INSERT … RETURNING) before its row permissions exist.
 CREATE OR REPLACE FUNCTION dbo.note_new_record() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
     EXECUTE format('INSERT INTO %s (book, id) VALUES ($1, $2)', dbo.new_records_table()) USING TG_TABLE_NAME, NEW.id;
-    RETURN NULL;
+    RETURN NEW;
 END $$;
+
+-- The records of a book this transaction has inserted; nothing when it has inserted none. Volatile:
+-- read when a policy asks, after the insert's own row was noted.
+CREATE OR REPLACE FUNCTION dbo.new_record_ids(book text) RETURNS integer[]
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    ids integer[];
+BEGIN
+    IF to_regclass('pg_temp.vestar_new_records') IS NULL THEN
+        RETURN '{}';
+    END IF;
+    EXECUTE format('SELECT COALESCE(array_agg(id), ''{}'') FROM %s WHERE book = $1', dbo.new_records_table())
+        INTO ids USING lower(book);
+    RETURN ids;
+END $$;
+
+-- Whether the session's login sees and changes every record of the books: a superuser or a holder
+-- of the administrators' role (role 1).
+CREATE OR REPLACE FUNCTION dbo.is_program_admin() RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+    SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = session_user AND rolsuper)
+           OR 1 = ANY (dbo.login_role_ids(session_user))
+$$;
 
 -- Row permissions are kept by the security administrators. Anyone else writes them only for a
 -- record his own transaction has just inserted (saving a new record writes its roles' rows), under
@@ -97,10 +122,48 @@ BEGIN
     RETURN CASE WHEN TG_OP = 'DELETE' THEN OLD ELSE NEW END;
 END $$;
 
+-- For each record of a book that the session's login may read and whose parent he may not, the
+-- nearest ancestor he may read (NULL: the top). The tree is built as the program's own row model
+-- shows it, a hidden record's children one level up, and nothing of a hidden record is told.
+CREATE OR REPLACE FUNCTION dbo.visible_parents(book text)
+RETURNS TABLE (id integer, parent integer)
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    rights text := (SELECT lower(d.tablename) FROM public.tDynamicPermissions d
+                    WHERE lower(d.tablename) = 'trole' || lower(book) LIMIT 1);
+BEGIN
+    IF rights IS NULL OR to_regclass(format('public.%I', lower(book))) IS NULL OR dbo.is_program_admin() THEN
+        RETURN;
+    END IF;
+    RETURN QUERY EXECUTE format($q$
+        WITH RECURSIVE readable AS (
+            SELECT t.id FROM public.%1$I t
+            WHERE t.id IN (SELECT p.InkId FROM public.%2$I p WHERE p.r <> 0 AND p.InkRole = ANY ($1))
+               OR t.id = ANY ($2)
+        ), walk AS (
+            SELECT t.id, t.ParentId AS up, 1 AS depth
+            FROM public.%1$I t JOIN readable r ON r.id = t.id
+            WHERE t.ParentId IS NOT NULL AND t.ParentId NOT IN (SELECT id FROM readable)
+            UNION ALL
+            SELECT w.id, t.ParentId, w.depth + 1
+            FROM walk w JOIN public.%1$I t ON t.id = w.up
+            WHERE w.up NOT IN (SELECT id FROM readable) AND w.depth < 1000
+        )
+        SELECT w.id, w.up FROM walk w WHERE w.up IS NULL OR w.up IN (SELECT id FROM readable)
+    $q$, lower(book), rights) USING dbo.login_role_ids(session_user), dbo.new_record_ids(book);
+END $$;
+
+-- Row permissions held by the server, for any client: a login reads the records of a registered
+-- book his roles may read ('r') and those his transaction has just inserted, and changes, moves or
+-- deletes those they may write ('w'); a new record goes at the top or under a record he may write.
+-- The administrators' role sees and changes everything. Each rights list is read once a statement.
 DO $$
 DECLARE
     rights text;
     book text;
+    readable text;
+    writable text;
+    everything text := '(SELECT dbo.is_program_admin())';
 BEGIN
     FOR rights IN SELECT lower(tablename) FROM tDynamicPermissions WHERE tablename ILIKE 'tRole%' LOOP
         book := substr(rights, 6);
@@ -108,7 +171,24 @@ BEGIN
         EXECUTE format('CREATE TRIGGER "TR_GuardRowPermissions" BEFORE INSERT OR UPDATE OR DELETE ON %I '
                        'FOR EACH ROW EXECUTE FUNCTION dbo.guard_row_permissions(%L)', rights, book);
         EXECUTE format('DROP TRIGGER IF EXISTS "TR_NoteNewRecord" ON %I', book);
-        EXECUTE format('CREATE TRIGGER "TR_NoteNewRecord" AFTER INSERT ON %I '
+        EXECUTE format('CREATE TRIGGER "TR_NoteNewRecord" BEFORE INSERT ON %I '
                        'FOR EACH ROW EXECUTE FUNCTION dbo.note_new_record()', book);
+        readable := format('id IN (SELECT p.InkId FROM %I p WHERE p.r <> 0 '
+                           'AND p.InkRole = ANY ((SELECT dbo.login_role_ids(session_user))::integer[]))', rights);
+        writable := format('IN (SELECT p.InkId FROM %I p WHERE p.w <> 0 '
+                           'AND p.InkRole = ANY ((SELECT dbo.login_role_ids(session_user))::integer[]))', rights);
+        EXECUTE format('ALTER TABLE %I ENABLE ROW LEVEL SECURITY', book);
+        EXECUTE format('DROP POLICY IF EXISTS "PL_Read" ON %I', book);
+        EXECUTE format('CREATE POLICY "PL_Read" ON %I FOR SELECT USING (%s OR %s OR id = ANY ((SELECT dbo.new_record_ids(%L))::integer[]))',
+                       book, everything, readable, book);
+        EXECUTE format('DROP POLICY IF EXISTS "PL_Insert" ON %I', book);
+        EXECUTE format('CREATE POLICY "PL_Insert" ON %I FOR INSERT WITH CHECK (%s OR ParentId IS NULL OR ParentId %s)',
+                       book, everything, writable);
+        EXECUTE format('DROP POLICY IF EXISTS "PL_Update" ON %I', book);
+        EXECUTE format('CREATE POLICY "PL_Update" ON %I FOR UPDATE USING (%s OR id %s OR id = ANY ((SELECT dbo.new_record_ids(%L))::integer[])) '
+                       'WITH CHECK (true)', book, everything, writable, book);
+        EXECUTE format('DROP POLICY IF EXISTS "PL_Delete" ON %I', book);
+        EXECUTE format('CREATE POLICY "PL_Delete" ON %I FOR DELETE USING (%s OR id %s OR id = ANY ((SELECT dbo.new_record_ids(%L))::integer[]))',
+                       book, everything, writable, book);
     END LOOP;
 END $$;

@@ -389,14 +389,14 @@ void TfrMain::dropOn(QTreeWidgetItem* target) {
     TDbConnection& connection = TdmDataBase::instance().adoOrtaDatabase();
     try {
         connection.beginTransaction();
-        // The check takes the move's locks in the order every move takes them; the write follows.
-        TTreeMoveCheck::check(*NodeBook(root), id, parent);
         for (const QString& sql :
              db->noWaitUpdate(NodeBook(root)->mainTableName(),
                               QStringLiteral("parentId=") +
                                   (parent < 0 ? QStringLiteral("NULL") : QString::number(parent)),
                               QStringLiteral("id=") + QString::number(id)))
             db->runSQL(sql);
+        // After the no-wait write, which holds the moved row: a locked row still fails at once.
+        TTreeMoveCheck::check(*NodeBook(root), id, parent);
         connection.commit();
     } catch (const EOrtaException& e) {
         TdmDataBase::instance().rollbackIfActive();

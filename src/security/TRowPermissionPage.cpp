@@ -10,8 +10,10 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QSet>
 #include <QSplitter>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace {
 
@@ -178,12 +180,36 @@ void TRowPermissionPage::Fill(TPermissionCollection* collection) {
     DinamoTree->sortItems(0, Qt::AscendingOrder);
 }
 
+namespace {
+
+struct Record {
+    qint32 id;
+    qint32 parentId; // 0: the top
+    QString name;
+};
+
+// Records whose parent the server hides by row permissions go under their nearest ancestor the
+// administrator may read, as the program's own row model shows them.
+void liftOrphans(std::vector<Record>& records, const QString& bookTable) {
+    QSet<qint32> ids;
+    for (const Record& record : records)
+        ids.insert(record.id);
+    const bool orphans = std::any_of(records.cbegin(), records.cend(), [&ids](const Record& record) {
+        return record.parentId != 0 && !ids.contains(record.parentId);
+    });
+    if (!orphans)
+        return;
+    const QHash<qint32, QVariant> lifted = TDbUtilsClass::getInstance()->visibleParents(bookTable);
+    for (Record& record : records) {
+        const auto up = lifted.constFind(record.id);
+        if (up != lifted.cend())
+            record.parentId = up->isNull() ? 0 : up->toInt();
+    }
+}
+
+} // namespace
+
 void TRowPermissionPage::loadRecords(QTreeWidgetItem* top, const QString& bookTable) {
-    struct Record {
-        qint32 id;
-        qint32 parentId;
-        QString name;
-    };
     std::vector<Record> records;
     try {
         std::unique_ptr<TDbQuery> rows =
@@ -195,6 +221,7 @@ void TRowPermissionPage::loadRecords(QTreeWidgetItem* top, const QString& bookTa
         showError(withMessage(BookFailure, e));
         return;
     }
+    liftOrphans(records, bookTable);
     const qint32 tableId = top->data(0, TableIdRole).toInt();
     const int entry = top->data(0, EntryRole).toInt();
     auto place = [&](QTreeWidgetItem* parent, const Record& record) {

@@ -4,6 +4,7 @@
 #include "EError.h"
 #include "FileLookup.h"
 #include "TDbAttrCollection.h"
+#include "TDbUtilsClass.h"
 #include "TIdentObjectList.h"
 #include "TMemoryData.h"
 #include "TUserInteraction.h"
@@ -147,6 +148,7 @@ bool TATreeDataCollection::buildRecords(TATreeDataCollectionItem* bookItem, bool
         const qint32 key = attrs->isMsul ? rowValue(entry.recNo, entityField).toInt() : entry.id;
         thisLevelEntries.push_back({key, item});
         placed[k] = true;
+        return item;
     };
     // Entries placed in a pass leave pending in one sweep, so that a pass costs no shifting.
     auto finishPass = [&](std::deque<LevelEntry>& levelStore) {
@@ -195,6 +197,31 @@ bool TATreeDataCollection::buildRecords(TATreeDataCollectionItem* bookItem, bool
         progress = finishPass(thisLevelStore);
         previousLevel.clear();
         previousLevelStore.clear();
+    }
+    // Rows the server hides by row permissions: a record whose parent is hidden goes under its
+    // nearest ancestor the user may read (the top when there is none), as the program's own row
+    // model shows it; the server says which, and tells nothing of the hidden records.
+    if (!pending.empty() && !attrs->isMsul) {
+        const QHash<qint32, QVariant> lifted =
+            TDbUtilsClass::getInstance()->visibleParents(attrs->mainTableName());
+        if (!lifted.isEmpty()) {
+            QHash<qint32, TATreeDataCollectionItem*> byId;
+            for (int i = 0; i < count(); ++i)
+                byId.insert(items(i)->id(), items(i));
+            bool moved = true;
+            while (!pending.empty() && moved) {
+                placed.assign(pending.size(), false);
+                for (std::size_t k = pending.size(); k-- > 0;) {
+                    const TRecordIndexEntry& entry = pending[k];
+                    const auto up = lifted.constFind(entry.id);
+                    const QVariant parent = up != lifted.cend() ? *up : rowValue(entry.recNo, parentField);
+                    TATreeDataCollectionItem* under = parent.isNull() ? bookItem : byId.value(parent.toInt());
+                    if (under)
+                        byId.insert(entry.id, placeEntry(k, under));
+                }
+                moved = finishPass(thisLevelStore);
+            }
+        }
     }
     if (pending.empty())
         return true;

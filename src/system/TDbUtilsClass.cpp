@@ -276,6 +276,10 @@ qint64 TDbUtilsClass::runSQLOn(const QString& sql, TDbConnection* connection) {
     return (connection ? *connection : mainConnection()).execute(sql);
 }
 
+QHash<qint32, QVariant> TDbUtilsClass::visibleParents(const QString&) {
+    return {};
+}
+
 QVariant TDbUtilsClass::scalarQuery(const QString& sql) {
     const std::unique_ptr<TDbQuery> query = openQuery(sql);
     if (query->eof() || query->fieldCount() == 0)

@@ -6,6 +6,7 @@
 #include "TdmDataBase.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QStringList>
 #include <memory>
 
@@ -109,6 +110,11 @@ public:
     virtual QString databaseRolesQuery() const = 0;
     // A type of the descriptions (written for SQL Server) as this server names it.
     virtual QString sqlType(const QString& type) const = 0;
+    // For a book whose rows the server itself hides by row permissions: each record the login may
+    // read whose parent he may not, with its nearest ancestor he may read (null: the top). Empty
+    // where the server hides nothing (SQL Server without the optional row-level security).
+    virtual QHash<qint32, QVariant> visibleParents(const QString& table);
+
     // The statements of an UPDATE that fails at once instead of waiting for a row another
     // connection has locked.
     virtual QStringList noWaitUpdate(const QString& table, const QString& assignments,

@@ -283,6 +283,16 @@ QString TDbUtilsPostgres::updateTextStatement() const {
     return QStringLiteral("SELECT updatetext($1, $2, $3, $4)");
 }
 
+QHash<qint32, QVariant> TDbUtilsPostgres::visibleParents(const QString& table) {
+    QHash<qint32, QVariant> parents;
+    // Only asked when a tree has records without their parent; such records then stay unplaced.
+    const auto rows = openQuery(QStringLiteral("SELECT id, parent FROM dbo.visible_parents(") +
+                                stringLiteral(table) + QLatin1Char(')'));
+    for (; !rows->eof(); rows->next())
+        parents.insert(rows->value(0).toInt(), rows->value(1).isNull() ? QVariant() : rows->value(1));
+    return parents;
+}
+
 QString TDbUtilsPostgres::likeCondition(const QString& column, const QString& pattern) const {
     return column + QStringLiteral(" ILIKE ") + pattern + QStringLiteral(" ESCAPE ''");
 }

@@ -22,6 +22,7 @@ public:
     QString binaryLiteral(const QByteArray& bytes) const override;
     QString quoteIdentifier(const QString& name) const override;
     QString likeCondition(const QString& column, const QString& pattern) const override;
+    QHash<qint32, QVariant> visibleParents(const QString& table) override;
     QString databaseRolesQuery() const override;
     QString procedureCall(const QString& name,
                           const QList<QPair<QString, QVariant>>& arguments) const override;

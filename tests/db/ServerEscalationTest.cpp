@@ -132,16 +132,13 @@ TEST_F(ServerEscalation, RowPermissionsAreWrittenOnlyForOnesOwnNewRecords) {
         runAs("ivanov", "ivanov", "INSERT INTO tRoletMiTypes (InkRole, InkId, r, w) VALUES (2, 12, 1, 1)")
             .isEmpty());
     runAs("ivanov", "ivanov", "DROP TABLE vestar_new_records");
-    // A new record under a parent he may only read (statements one by one: a driver may report only
-    // the first of several).
+    // A new record under a parent he may only read is refused by the book itself (statements one by
+    // one: a driver may report only the first of several).
     runAs("ivanov", "ivanov", "BEGIN");
-    EXPECT_EQ(runAs("ivanov", "ivanov",
-                    "INSERT INTO tMiTypes (id, ParentId, fName) OVERRIDING SYSTEM VALUE VALUES (31, 11, "
-                    "'Вольтметры')"),
-              "");
-    EXPECT_FALSE(
-        runAs("ivanov", "ivanov", "INSERT INTO tRoletMiTypes (InkRole, InkId, r, w) VALUES (2, 31, 1, 1)")
-            .isEmpty());
+    EXPECT_TRUE(runAs("ivanov", "ivanov",
+                      "INSERT INTO tMiTypes (id, ParentId, fName) OVERRIDING SYSTEM VALUE VALUES (31, 11, "
+                      "'Вольтметры')")
+                    .contains("row-level security"));
     runAs("ivanov", "ivanov", "ROLLBACK");
     EXPECT_EQ(rightsRows(), before);
 

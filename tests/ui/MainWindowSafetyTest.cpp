@@ -295,8 +295,11 @@ TEST_F(MainWindowSafety, AFailedSaveLeavesTheTreeAsItWas) {
     EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Browse);
     EXPECT_EQ(nodeCount(QStringLiteral("Без разрешений")), 1);
     const TDbAttrCollection* book = window->NodeBook(node(QStringLiteral("Давление")));
-    EXPECT_EQ(book->records()->recordCount(), int(value("SELECT count(*) FROM tMiTypes").toInt()))
-        << "the book's cache holds the record once";
+    TMemoryData* cache = book->records();
+    int copies = 0;
+    for (int recNo = 1; recNo <= cache->recordCount(); ++recNo)
+        copies += cache->valueAt(recNo, cache->fieldByName("fName")).toString() == "Без разрешений";
+    EXPECT_EQ(copies, 1) << "the book's cache holds the record once";
 }
 
 TEST_F(MainWindowSafety, AWriteThatChangesNoRowIsNotReportedAsDone) {
