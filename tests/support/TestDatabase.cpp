@@ -96,6 +96,14 @@ void DbTest::exec(const QString& sql) {
 
 QString DbTest::runAs(const QString& login, const QString& password, const QString& sql,
                       const QString& database) {
+    QSqlDatabase session = sessionOf(login, password, database);
+    if (!session.isOpen())
+        return QStringLiteral("cannot sign in: ") + session.lastError().text();
+    QSqlQuery query(session);
+    return query.exec(sql) ? QString() : query.lastError().databaseText();
+}
+
+QSqlDatabase DbTest::sessionOf(const QString& login, const QString& password, const QString& database) {
     const QString databaseName = database.isEmpty() ? m_databaseName : database;
     const QString name = QStringLiteral("as_%1_%2").arg(login, databaseName);
     if (!QSqlDatabase::contains(name)) {
@@ -107,12 +115,11 @@ QString DbTest::runAs(const QString& login, const QString& password, const QStri
         m_sessions << name;
     }
     QSqlDatabase session = QSqlDatabase::database(name, false);
-    if (!session.isOpen())
+    if (!session.isOpen()) {
         session.setPassword(password);
-    if (!session.isOpen() && !session.open())
-        return QStringLiteral("cannot sign in: ") + session.lastError().text();
-    QSqlQuery query(session);
-    return query.exec(sql) ? QString() : query.lastError().databaseText();
+        session.open();
+    }
+    return session;
 }
 
 void DbTest::endSessions() {

@@ -57,6 +57,8 @@ protected:
     // login and database, kept until the test ends.
     QString runAs(const QString& login, const QString& password, const QString& sql,
                   const QString& database = {});
+    // The session runAs uses, signed in (not open when the sign-in failed).
+    QSqlDatabase sessionOf(const QString& login, const QString& password, const QString& database = {});
     // Closes the sessions runAs opened (the next one signs in again).
     void endSessions();
 

@@ -72,15 +72,17 @@ TEST_F(MainWindow, HierarchicalBooksShowTheRecordsTheUserMayRead) {
     exec("INSERT INTO tMiTypes (id, ParentId, fName) OVERRIDING SYSTEM VALUE VALUES (10, NULL, 'Давление'), "
          "(11, 10, 'Манометры'), "
          "(13, NULL, 'Закрытая группа'), (14, 13, 'Открытый тип в закрытой группе'), (15, NULL, 'Чужая "
-         "группа')");
+         "группа'), (17, 10, 'Скрытый'), (18, 17, 'Под скрытым')");
     exec("INSERT INTO tRoletMiTypes (InkRole, InkId, r, w) VALUES (2, 10, 1, 0), (2, 11, 1, 0), (3, 14, 1, "
-         "0), (3, 15, 0, 1)");
+         "0), (3, 15, 0, 1), (2, 18, 1, 0)");
     TfrMain& main = start();
     QTreeWidgetItem* book = topNode(main.tvMainTree, QStringLiteral("Типы средств измерений"));
     ASSERT_NE(book, nullptr);
     EXPECT_EQ(childCaptions(book),
               (QStringList{QStringLiteral("Давление"), QStringLiteral("Открытый тип в закрытой группе")}));
-    EXPECT_EQ(childCaptions(book->child(0)), QStringList{QStringLiteral("Манометры")});
+    // A record under a hidden one stands under the nearest record the user may read.
+    EXPECT_EQ(childCaptions(book->child(0)),
+              (QStringList{QStringLiteral("Манометры"), QStringLiteral("Под скрытым")}));
     EXPECT_EQ(TfrMain::FindNodeById(book, 11), book->child(0)->child(0));
     EXPECT_EQ(TfrMain::RootOf(book->child(0)->child(0)), book);
     EXPECT_EQ(TfrMain::level(book->child(0)->child(0)), 2);
