@@ -153,6 +153,23 @@ BEGIN
     $q$, lower(book), rights) USING dbo.login_role_ids(session_user), dbo.new_record_ids(book);
 END $$;
 
+-- The roles that may read a record, kept on the record itself so that reading a book costs one
+-- array test a row, not a join with its rights: the rights table's writes bring them up to date
+-- in the same statement.
+CREATE OR REPLACE FUNCTION dbo.refresh_readers() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    book text := TG_ARGV[0];
+    changed text := CASE TG_OP WHEN 'INSERT' THEN 'SELECT InkId FROM new_rows'
+                               WHEN 'DELETE' THEN 'SELECT InkId FROM old_rows'
+                               ELSE 'SELECT InkId FROM new_rows UNION SELECT InkId FROM old_rows' END;
+BEGIN
+    EXECUTE format('UPDATE public.%1$I b SET vestar_readers = COALESCE((SELECT array_agg(p.InkRole ORDER BY p.InkRole) '
+                   'FROM public.%2$I p WHERE p.InkId = b.id AND p.r <> 0), ''{}'') WHERE b.id IN (%3$s)',
+                   book, TG_TABLE_NAME, changed);
+    RETURN NULL;
+END $$;
+
 -- Row permissions held by the server, for any client: a login reads the records of a registered
 -- book his roles may read ('r') and those his transaction has just inserted, and changes, moves or
 -- deletes those they may write ('w'); a new record goes at the top or under a record he may write.
@@ -173,8 +190,20 @@ BEGIN
         EXECUTE format('DROP TRIGGER IF EXISTS "TR_NoteNewRecord" ON %I', book);
         EXECUTE format('CREATE TRIGGER "TR_NoteNewRecord" BEFORE INSERT ON %I '
                        'FOR EACH ROW EXECUTE FUNCTION dbo.note_new_record()', book);
-        readable := format('id IN (SELECT p.InkId FROM %I p WHERE p.r <> 0 '
-                           'AND p.InkRole = ANY ((SELECT dbo.login_role_ids(session_user))::integer[]))', rights);
+        EXECUTE format('ALTER TABLE %I ADD COLUMN IF NOT EXISTS vestar_readers integer[] NOT NULL DEFAULT ''{}''', book);
+        EXECUTE format('UPDATE %1$I b SET vestar_readers = COALESCE((SELECT array_agg(p.InkRole ORDER BY p.InkRole) '
+                       'FROM %2$I p WHERE p.InkId = b.id AND p.r <> 0), ''{}'')', book, rights);
+        EXECUTE format('DROP TRIGGER IF EXISTS "TR_Readers_Insert" ON %I', rights);
+        EXECUTE format('CREATE TRIGGER "TR_Readers_Insert" AFTER INSERT ON %I REFERENCING NEW TABLE AS new_rows '
+                       'FOR EACH STATEMENT EXECUTE FUNCTION dbo.refresh_readers(%L)', rights, book);
+        EXECUTE format('DROP TRIGGER IF EXISTS "TR_Readers_Update" ON %I', rights);
+        EXECUTE format('CREATE TRIGGER "TR_Readers_Update" AFTER UPDATE ON %I '
+                       'REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows '
+                       'FOR EACH STATEMENT EXECUTE FUNCTION dbo.refresh_readers(%L)', rights, book);
+        EXECUTE format('DROP TRIGGER IF EXISTS "TR_Readers_Delete" ON %I', rights);
+        EXECUTE format('CREATE TRIGGER "TR_Readers_Delete" AFTER DELETE ON %I REFERENCING OLD TABLE AS old_rows '
+                       'FOR EACH STATEMENT EXECUTE FUNCTION dbo.refresh_readers(%L)', rights, book);
+        readable := 'vestar_readers && (SELECT dbo.login_role_ids(session_user))::integer[]';
         writable := format('IN (SELECT p.InkId FROM %I p WHERE p.w <> 0 '
                            'AND p.InkRole = ANY ((SELECT dbo.login_role_ids(session_user))::integer[]))', rights);
         EXECUTE format('ALTER TABLE %I ENABLE ROW LEVEL SECURITY', book);

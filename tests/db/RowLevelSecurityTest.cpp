@@ -3,9 +3,7 @@
 // row permissions give; the administrators' role sees everything.
 #include "TestDatabase.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,17 +28,9 @@ protected:
     // The rows of a query as ivanov sees them, "a|b" each; the server's refusal as its only row.
     QStringList asIvanov(const QString& sql) { return rows("ivanov", "ivanov", sql); }
     QStringList rows(const QString& login, const QString& password, const QString& sql) {
-        QSqlQuery q(sessionOf(login, password));
-        if (!q.exec(sql))
-            return {"refused: " + q.lastError().databaseText()};
-        QStringList result;
-        while (q.next()) {
-            QStringList values;
-            for (int i = 0; i < q.record().count(); ++i)
-                values << (q.isNull(i) ? QString("NULL") : q.value(i).toString());
-            result << values.join('|');
-        }
-        return result;
+        QString error;
+        const QStringList result = rowsOf(sessionOf(login, password), sql, &error);
+        return error.isEmpty() ? result : QStringList{"refused: " + error};
     }
     QString valueHere(const QString& sql) {
         QSqlQuery q(db());
@@ -86,4 +76,14 @@ TEST_F(RowLevelSecurity, ALoginChangesMovesAndAddsOnlyWhereHisRolesMayWrite) {
     EXPECT_TRUE(runAs("ivanov", "ivanov", "INSERT INTO tMiTypes (ParentId, fName) VALUES (17, 'Нельзя')")
                     .contains("row-level security"));
     EXPECT_EQ(valueHere("SELECT count(*) FROM tMiTypes WHERE fName IN ('Новый', 'Нельзя')"), "0");
+}
+
+// What a login may read follows every change of the rights at once, however they are written.
+TEST_F(RowLevelSecurity, ReadingFollowsTheRightsAsTheyChange) {
+    exec("UPDATE tRoletMiTypes SET r = 0 WHERE InkRole = 2 AND InkId = 11");
+    exec("DELETE FROM tRoletMiTypes WHERE InkId = 18");
+    exec("INSERT INTO tRoletMiTypes (InkRole, InkId, r, w) VALUES (3, 17, 1, 0), (3, 13, 0, 1)");
+    EXPECT_EQ(asIvanov("SELECT id FROM tMiTypes ORDER BY id"), (QStringList{"10", "14", "16", "17"}));
+    exec("DELETE FROM tRoles WHERE id = 3"); // his role goes, with its rights
+    EXPECT_EQ(asIvanov("SELECT id FROM tMiTypes ORDER BY id"), QStringList{"10"});
 }

@@ -19,23 +19,7 @@ protected:
         exec(QString("SELECT sp_addrole('%1')").arg(role));
         server = serverRole(role);
     }
-    // Every row of the query, its columns joined with "|".
-    QStringList rows(const QString& sql, QString* error = nullptr) {
-        QSqlQuery q(db());
-        QStringList result;
-        if (!q.exec(sql)) {
-            if (error)
-                *error = q.lastError().databaseText();
-            return result;
-        }
-        while (q.next()) {
-            QStringList values;
-            for (int i = 0; i < q.record().count(); ++i)
-                values << (q.isNull(i) ? QString("NULL") : q.value(i).toString());
-            result << values.join('|');
-        }
-        return result;
-    }
+    QStringList rows(const QString& sql, QString* error = nullptr) { return rowsOf(db(), sql, error); }
     QStringList grants(const QString& table) {
         return rows(QString("SELECT \"ProtectType\", \"Action\", \"Column\" FROM sp_helprotect('%1', '%2')")
                         .arg(table, role));

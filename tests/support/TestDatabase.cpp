@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QThread>
 #include <QUuid>
 
@@ -101,6 +102,23 @@ QString DbTest::runAs(const QString& login, const QString& password, const QStri
         return QStringLiteral("cannot sign in: ") + session.lastError().text();
     QSqlQuery query(session);
     return query.exec(sql) ? QString() : query.lastError().databaseText();
+}
+
+QStringList DbTest::rowsOf(const QSqlDatabase& session, const QString& sql, QString* error) {
+    QSqlQuery query(session);
+    QStringList result;
+    if (!query.exec(sql)) {
+        if (error)
+            *error = query.lastError().databaseText();
+        return result;
+    }
+    while (query.next()) {
+        QStringList values;
+        for (int i = 0; i < query.record().count(); ++i)
+            values << (query.isNull(i) ? QStringLiteral("NULL") : query.value(i).toString());
+        result << values.join(QLatin1Char('|'));
+    }
+    return result;
 }
 
 QSqlDatabase DbTest::sessionOf(const QString& login, const QString& password, const QString& database) {

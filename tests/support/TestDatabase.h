@@ -57,6 +57,9 @@ protected:
     // login and database, kept until the test ends.
     QString runAs(const QString& login, const QString& password, const QString& sql,
                   const QString& database = {});
+    // Every row of the query on the session, its columns joined with "|" (NULL for a null); empty,
+    // with the server's text in error, when it failed.
+    static QStringList rowsOf(const QSqlDatabase& session, const QString& sql, QString* error = nullptr);
     // The session runAs uses, signed in (not open when the sign-in failed).
     QSqlDatabase sessionOf(const QString& login, const QString& password, const QString& database = {});
     // Closes the sessions runAs opened (the next one signs in again).

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -81,4 +82,31 @@ TEST_F(VrfOrgs, ARateWithoutADateKeepsTheFormOpen) {
     })};
     press(B::nbEdit);
     EXPECT_EQ(history(), "1@2004-01-01");
+}
+
+// The boxes follow the grid's rule: a column's size counts characters, a text that does not fit is
+// refused whole with the field's message (the form stays open with it), and a stored value is
+// never cut on the way through a box.
+TEST_F(VrfOrgs, TheBoxesCountCharactersAndRefuseWhatDoesNotFit) {
+    // 80 characters outside the basic plane fit the 100 of Director; 160 UTF-16 units do not matter.
+    QString emoji;
+    for (int i = 0; i < 80; ++i)
+        emoji += QString::fromUcs4(U"\U0001F527");
+    const QString tooLong(51, QChar(0x0416)); // Note holds 50
+    bool refusedAndKept = false;
+    ui.modalHandlers = {inEditor<TfrVrfOrg>([&](TfrVrfOrg& e) {
+        e.DBEdit3->setText(emoji);
+        e.DBMemo1->setPlainText(tooLong);
+        e.BitBtn1->click();
+        refusedAndKept = e.DBMemo1->toPlainText() == tooLong && e.DBEdit3->text() == emoji;
+        e.DBMemo1->setPlainText(tooLong.left(50));
+        e.BitBtn1->click();
+    })};
+    press(B::nbEdit);
+    EXPECT_TRUE(refusedAndKept) << "the form stayed open with what was typed";
+    ASSERT_EQ(ui.messages.size(), 1u) << ui.texts().join('\n').toStdString();
+    EXPECT_EQ(ui.messages[0].text,
+              "Значение поля \"Примечание\" не помещается: допускается не более 50 символов, введено 51.");
+    EXPECT_EQ(value("SELECT Director FROM VrfOrg WHERE id=1").toString(), emoji);
+    EXPECT_EQ(value("SELECT Note FROM VrfOrg WHERE id=1").toString(), tooLong.left(50));
 }
