@@ -51,6 +51,22 @@ protected:
         return SavedSheet(file);
     }
 
+    // The installed template with its markers (#Титул, #Заголовок, #Данные in rows 1, 3, 4) moved
+    // from column 1 to the column given, or taken out (0).
+    QString templateWithMarkersAt(int column, const QString& name) {
+        const QString path = m_folder.filePath(name);
+        std::unique_ptr<TSpreadsheet> sheet = TSpreadsheetProgram::newWorkbook(
+            QString(VANTOREL_INSTALLATION_DIR) + "/XLTemplates/Справочники.xlt");
+        const std::pair<int, const char*> markers[] = {{1, "#Титул"}, {3, "#Заголовок"}, {4, "#Данные"}};
+        for (const auto& [row, marker] : markers) {
+            sheet->setCell(row, 1, QString(""));
+            if (column > 0)
+                sheet->setCell(row, column, QString(marker));
+        }
+        sheet->saveCopyAs(path);
+        return path;
+    }
+
     std::unique_ptr<TReportsWindows> windows;
 };
 
@@ -89,14 +105,7 @@ TEST_F(BookExport, TreeExportIndentsByLevel) {
 // A template without markers: three information boxes, and everything at row 4, column 1 (the data
 // over the header, the title over the data's first cell).
 TEST_F(BookExport, ATemplateWithoutMarkers) {
-    const QString bare = m_folder.filePath("bare.xlt");
-    {
-        std::unique_ptr<TSpreadsheet> empty = TSpreadsheetProgram::newWorkbook(
-            QString(VANTOREL_INSTALLATION_DIR) + "/XLTemplates/Справочники.xlt");
-        for (int row : {1, 3, 4})
-            empty->setCell(row, 1, QString(""));
-        empty->saveCopyAs(bare);
-    }
+    const QString bare = templateWithMarkersAt(0, "bare.xlt");
     select("Виды поверки");
     window->FTemplateEdit->setText(bare);
     const SavedSheet sheet = print("Виды поверки");
@@ -113,17 +122,7 @@ TEST_F(BookExport, ATemplateWithoutMarkers) {
 // Markers right of the last column: the header's line and the wrap reach back to column n + 1, as
 // the table export lays them out, and the export completes.
 TEST_F(BookExport, MarkersRightOfTheColumnsStillExport) {
-    const QString shifted = m_folder.filePath("shifted.xlt");
-    {
-        std::unique_ptr<TSpreadsheet> sheet = TSpreadsheetProgram::newWorkbook(
-            QString(VANTOREL_INSTALLATION_DIR) + "/XLTemplates/Справочники.xlt");
-        for (int row : {1, 3, 4})
-            sheet->setCell(row, 1, QString(""));
-        sheet->setCell(1, 5, QString("#Титул"));
-        sheet->setCell(3, 5, QString("#Заголовок"));
-        sheet->setCell(4, 5, QString("#Данные"));
-        sheet->saveCopyAs(shifted);
-    }
+    const QString shifted = templateWithMarkersAt(5, "shifted.xlt");
     select("Виды поверки");
     window->FTemplateEdit->setText(shifted);
     const SavedSheet sheet = print("Виды поверки");
