@@ -83,6 +83,7 @@ public:
     // ---- deletion and moves ----
     bool DeleteOne(QTreeWidgetItem* node, QString& error, bool byId, bool updateTree);
     bool DeleteSubtree(QTreeWidgetItem* node, QStringList& messages);
+    void deleteBranch(QTreeWidgetItem* node);
     void MoveChildren(const QString& table, qint32 oldParent, qint32 newParent);
     void miDeleteClick();
     // The user's write right on a record node (letter w), as the context menu follows it.

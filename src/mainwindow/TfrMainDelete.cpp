@@ -90,7 +90,7 @@ bool TfrMain::DeleteSubtree(QTreeWidgetItem* node, QStringList& messages) {
         return false;
     }
     QString error;
-    if (DeleteOne(node, error, true, true))
+    if (DeleteOne(node, error, true, false))
         return true;
     messages << caption + QStringLiteral("удалить не удалось из-за ошибки:") << error;
     return false;
@@ -152,14 +152,8 @@ void TfrMain::deleteRules(bool popupMode) {
     if (frDeleteDlg->ShowFor(description, id, readableIn(node)) != QDialog::Accepted)
         throw EAbort();
     if (frDeleteDlg->option() == TfrDeleteDlg::DeleteAll) {
-        QStringList messages;
-        if (!DeleteSubtree(node, messages)) {
-            TUserInteraction::instance().showErrors(messages.join(QStringLiteral("\r\n")));
-            throw EAbort();
-        }
-        if (popupMode)
-            throw EAbort();
-        return;
+        deleteBranch(node);
+        throw EAbort(); // the view was reloaded, or nothing was deleted
     }
     qint32 newParent = frDeleteDlg->target();
     if (frDeleteDlg->option() == TfrDeleteDlg::MoveUp) {
@@ -193,6 +187,44 @@ void TfrMain::deleteRules(bool popupMode) {
         errorBox(QStringLiteral("Элемент удален, но обновить дерево не удалось."));
     }
     throw EAbort(); // the view was reloaded
+}
+
+// The branch goes in one transaction: a record that cannot be deleted leaves the whole branch as it
+// was, with the list of what could not go. The tree is read again once, after the commit.
+void TfrMain::deleteBranch(QTreeWidgetItem* node) {
+    TDbConnection& connection = TdmDataBase::instance().adoOrtaDatabase();
+    QStringList messages;
+    bool deleted = false;
+    {
+        TBusyCursor busy;
+        try {
+            connection.beginTransaction();
+            deleted = DeleteSubtree(node, messages);
+            if (deleted)
+                connection.commit();
+            else
+                TdmDataBase::instance().rollbackIfActive();
+        } catch (const std::exception& e) {
+            TdmDataBase::instance().rollbackIfActive();
+            deleted = false;
+            messages << QStringLiteral("Ошибка при удалении записи из базы.") << errorMessage(e);
+        }
+    }
+    if (!deleted) {
+        messages << QStringLiteral("Ветвь не удалена: ни одна из её записей не изменена.");
+        TUserInteraction::instance().showErrors(messages.join(QStringLiteral("\r\n")));
+        return;
+    }
+    QTreeWidgetItem* root = RootOf(node);
+    QTreeWidgetItem* parent = node->parent();
+    const qint32 parentId = parent && parent != root ? NodeItem(parent)->id() : -1;
+    try {
+        ReloadBranch(root);
+        QTreeWidgetItem* shown = parentId > 0 ? FindNodeById(root, parentId) : nullptr;
+        tvMainTree->setCurrentItem(shown ? shown : root);
+    } catch (const std::exception&) {
+        errorBox(QStringLiteral("Элемент удален, но обновить дерево не удалось."));
+    }
 }
 
 bool TfrMain::mayWriteNode(QTreeWidgetItem* node) const {

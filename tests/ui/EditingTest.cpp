@@ -270,7 +270,9 @@ TEST_F(Deleting, OptionZeroDirectlyUnderTheBookMovesChildrenToTheTop) {
     EXPECT_TRUE(value("SELECT ParentId IS NULL FROM tMiTypes WHERE id=12").toBool());
 }
 
-TEST_F(Deleting, OptionOneDeletesWhatItCanAndListsTheRest) {
+// A record of the branch that cannot be deleted leaves the whole branch as it was, in the database
+// and in the tree, with the list of what could not go.
+TEST_F(Deleting, OptionOneDeletesTheBranchWholeOrNotAtAll) {
     exec("INSERT INTO Doc (id, Descript) OVERRIDING SYSTEM VALUE VALUES (1, 'Паспорт МП-100 исп.1')");
     exec("ALTER TABLE DocLinks ADD CONSTRAINT \"FK_DocLinks_tMiTypes\" FOREIGN KEY (MITypeId) REFERENCES "
          "tMiTypes (id)");
@@ -279,10 +281,11 @@ TEST_F(Deleting, OptionOneDeletesWhatItCanAndListsTheRest) {
     window->tvMainTree->setCurrentItem(node(QStringLiteral("Давление")));
     answerDeleteDialog(TfrDeleteDlg::DeleteAll);
     window->miDeleteClick();
-    EXPECT_EQ(value("SELECT count(*) FROM tMiTypes WHERE id=12").toInt(), 0); // deletable: gone
-    EXPECT_EQ(value("SELECT string_agg(id::text, ',' ORDER BY id) FROM tMiTypes WHERE id IN (10, 11, 20, 21)")
-                  .toString(),
-              "10,11,20,21");
+    EXPECT_EQ(
+        value("SELECT string_agg(id::text, ',' ORDER BY id) FROM tMiTypes WHERE id IN (10, 11, 12, 20, 21)")
+            .toString(),
+        "10,11,12,20,21");
+    EXPECT_NE(node(QStringLiteral("Вакуумметры")), nullptr) << "the deletable leaf stays in the tree too";
     ASSERT_EQ(ui.errorLists.size(), 1);
     const QStringList lines = ui.errorLists.first().split("\r\n");
     EXPECT_EQ(lines.at(0), QStringLiteral("Элемент \"МП-100 исп.1\" удалить не удалось из-за ошибки:"));
@@ -291,6 +294,18 @@ TEST_F(Deleting, OptionOneDeletesWhatItCanAndListsTheRest) {
                              "таблице паспортов или другом справочнике."));
     EXPECT_TRUE(lines.contains(QStringLiteral("Элемент \"Давление\" удалить не удалось.")));
     EXPECT_EQ(lines.count(QStringLiteral("Существуют подчиненные записи.")), 3);
+    EXPECT_EQ(lines.last(), QStringLiteral("Ветвь не удалена: ни одна из её записей не изменена."));
+
+    // Without the link the branch goes whole, and the tree is read again.
+    exec("DELETE FROM DocLinks");
+    ui.errorLists.clear();
+    window->tvMainTree->setCurrentItem(node(QStringLiteral("Давление")));
+    answerDeleteDialog(TfrDeleteDlg::DeleteAll);
+    window->miDeleteClick();
+    EXPECT_TRUE(ui.errorLists.isEmpty()) << ui.errorLists.join('\n').toStdString();
+    EXPECT_EQ(value("SELECT count(*) FROM tMiTypes WHERE id IN (10, 11, 12, 20, 21)").toInt(), 0);
+    EXPECT_EQ(node(QStringLiteral("Давление")), nullptr);
+    EXPECT_EQ(node(QStringLiteral("МП-100 исп.1")), nullptr);
 }
 
 TEST_F(Deleting, MovingByMenuAndMakingATopGroup) {
