@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -98,6 +99,10 @@ void TformUsers::ReadList(int currentId) {
             nodes.insert(id, node);
             parents.emplace_back(node, list->value(QStringLiteral("p")));
         }
+        // One icon of each kind for the whole list: an icon made per user costs its own pixmaps.
+        const QIcon folder = style()->standardIcon(QStyle::SP_DirIcon);
+        const QIcon user = style()->standardIcon(QStyle::SP_FileIcon);
+        const QIcon deleted = style()->standardIcon(QStyle::SP_TrashIcon);
         for (const auto& [node, parent] : parents) {
             QTreeWidgetItem* above =
                 parent.isValid() && !parent.isNull() ? nodes.value(parent.toInt()) : nullptr;
@@ -106,9 +111,7 @@ void TformUsers::ReadList(int currentId) {
             else
                 tvListUser->addTopLevelItem(node);
             const int pic = node->data(0, PicRole).toInt();
-            node->setIcon(0, style()->standardIcon(pic == 2   ? QStyle::SP_TrashIcon
-                                                   : pic == 1 ? QStyle::SP_FileIcon
-                                                              : QStyle::SP_DirIcon));
+            node->setIcon(0, pic == 2 ? deleted : pic == 1 ? user : folder);
         }
         tvListUser->expandAll();
         tvListUser->setCurrentItem(nodes.value(currentId, tvListUser->topLevelItem(0)));
