@@ -234,13 +234,26 @@ void TRowPermissionPage::loadRecords(QTreeWidgetItem* top, const QString& bookTa
         setMixed(node, 0);
         return node;
     };
+    // Level by level: each pass places the records whose parents the last pass placed. The placed
+    // leave the list in one sweep a pass, not one by one from its middle.
     QHash<qint32, QTreeWidgetItem*> placed;
+    std::vector<bool> done(records.size(), false);
+    auto sweep = [&] {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (!done[i])
+                records[kept++] = std::move(records[i]);
+        }
+        records.resize(kept);
+        done.assign(kept, false);
+    };
     for (auto i = records.size(); i-- > 0;) {
         if (records[i].parentId == 0) {
             placed.insert(records[i].id, place(top, records[i]));
-            records.erase(records.begin() + std::ptrdiff_t(i));
+            done[i] = true;
         }
     }
+    sweep();
     while (!records.empty() && !placed.isEmpty()) {
         QHash<qint32, QTreeWidgetItem*> candidates;
         candidates.swap(placed);
@@ -249,8 +262,9 @@ void TRowPermissionPage::loadRecords(QTreeWidgetItem* top, const QString& bookTa
             if (!parent)
                 continue;
             placed.insert(records[i].id, place(parent, records[i]));
-            records.erase(records.begin() + std::ptrdiff_t(i));
+            done[i] = true;
         }
+        sweep();
     }
     if (!records.empty())
         throw EOrtaException(QStringLiteral("Ошибка заполнения дерева"));
