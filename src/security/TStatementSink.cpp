@@ -1,6 +1,8 @@
 #include "TStatementSink.h"
 
+#include "TDbConnection.h"
 #include "TDbUtilsClass.h"
+#include "TdmDataBase.h"
 
 void TStatementSink::write(const QString& sql) {
     if (m_recording)
@@ -14,6 +16,35 @@ void TStatementSink::write(const QStringList& lines) {
         m_recorded << lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
     else
         TDbUtilsClass::getInstance()->runSQL(lines);
+}
+
+void TStatementSink::writeAll(const QStringList& statements) {
+    if (m_recording) {
+        m_recorded << statements;
+        return;
+    }
+    if (statements.isEmpty())
+        return;
+    TDbUtilsClass* db = TDbUtilsClass::getInstance();
+    TDbConnection& connection = TdmDataBase::instance().adoOrtaDatabase();
+    const bool own = !connection.inTransaction();
+    constexpr int perTrip = 100;
+    try {
+        if (own)
+            connection.beginTransaction();
+        for (qsizetype first = 0; first < statements.size(); first += perTrip) {
+            QStringList batch;
+            for (const QString& sql : statements.mid(first, perTrip))
+                batch << sql + db->statementEnd();
+            db->runSQL(batch);
+        }
+        if (own)
+            connection.commit();
+    } catch (...) {
+        if (own)
+            TdmDataBase::instance().rollbackIfActive();
+        throw;
+    }
 }
 
 void TStatementSink::exec(const QString& sqlServerText) {

@@ -13,6 +13,9 @@ public:
 
     void write(const QString& sql);
     void write(const QStringList& lines);
+    // Many statements of one kind, each as it is (the preview lists them one by one): sent a hundred
+    // to a round trip, in one transaction unless one is open, so that a failure writes none of them.
+    void writeAll(const QStringList& statements);
     // A stored procedure with named arguments.
     void call(const QString& procedure, const QList<QPair<QString, QVariant>>& arguments);
     // A procedure call whose SQL Server text is fixed to the letter ("exec p @a = 'x', …").

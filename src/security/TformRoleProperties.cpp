@@ -381,8 +381,7 @@ void TformRoleProperties::savePermissions(TStatementSink& sink) {
             TUser* user = TUser::current();
             if (FRoleId <= 0 || !user)
                 throw EOrtaException(QStringLiteral("no role"));
-            for (const QString& sql : user->RBAC()->SaveStatements(FRoleId, FPermissions))
-                sink.write(sql);
+            sink.writeAll(user->RBAC()->SaveStatements(FRoleId, FPermissions));
         } catch (const std::exception&) {
             throw EOrtaException(QStringLiteral("Ошибка записи динамических разрешений для роли!"));
         }
