@@ -14,6 +14,7 @@
 
 #include <QLineEdit>
 #include <QTreeWidgetItem>
+#include <algorithm>
 #include <functional>
 
 TBookExport::TBookExport(TfrMain& mainWindow) : m_mainWindow(mainWindow) {}
@@ -99,18 +100,33 @@ void TBookExport::ExportTree(TDbAttrCollection* book, const QString& templatePat
     tree.loadBook(installPath() + QStringLiteral("BusinessData\\ReferenceBooks\\") + book->mainTableName() +
                       QStringLiteral(".xml"),
                   false);
-    std::function<void(const TATreeDataCollectionItem*, int)> write =
+    // The same cells as one cell a call would write, in two blocks: the ids in column 1, and each
+    // caption one column further right per level (a call into the spreadsheet per cell costs more
+    // than the whole block).
+    QList<QVariantList> ids;
+    QList<std::pair<int, QString>> captions; // level, caption
+    int deepest = 0;
+    std::function<void(const TATreeDataCollectionItem*, int)> collect =
         [&](const TATreeDataCollectionItem* item, int level) {
             for (const TATreeDataCollectionItem* child = item->firstChild(); child;
                  child = child->nextSibling()) {
-                ++row;
-                sheet.setCell(row, 1, QString::number(child->id()));
-                sheet.setCell(row, column + level + 1, child->caption());
-                write(child, level + 1);
+                ids << QVariantList{QString::number(child->id())};
+                captions << std::pair{level, child->caption()};
+                deepest = std::max(deepest, level);
+                collect(child, level + 1);
             }
         };
     if (TATreeDataCollectionItem* top = tree.root() ? tree.root()->firstChild() : nullptr)
-        write(top, 0);
+        collect(top, 0);
+    QList<QVariantList> captionRows;
+    captionRows.reserve(captions.size());
+    for (const auto& [level, caption] : captions) {
+        QVariantList line(deepest + 1);
+        line[level] = caption;
+        captionRows << line;
+    }
+    sheet.setBlock(row + 1, 1, ids);
+    sheet.setBlock(row + 1, column + 1, captionRows);
     sheet.show();
 }
 
