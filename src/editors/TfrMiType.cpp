@@ -29,6 +29,7 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -582,17 +583,35 @@ bool TfrMiType::AfterSave(TATreeDataCollectionItem* nodeData) {
     const QString formType = QString::number(FRecord->fieldByName(QStringLiteral("lnkFrmType"))->asInteger());
     bool result = true;
     TDbUtilsClass* db = TDbUtilsClass::getInstance();
-    for (const TATreeDataCollectionItem* d : descendants) {
+    TBusyCursor busy;
+    auto update = [&](const TATreeDataCollectionItem* d) {
+        return QStringLiteral("UPDATE tMITypes SET lnkFrmType=") + formType + QStringLiteral(" WHERE Id=") +
+               QString::number(d->id());
+    };
+    // A hundred UPDATEs a round trip; a batch that fails is sent again one by one, so that each
+    // descendant that cannot take the form type is named, as when every UPDATE went alone.
+    constexpr std::size_t perTrip = 100;
+    for (std::size_t first = 0; first < descendants.size(); first += perTrip) {
+        const std::size_t last = std::min(descendants.size(), first + perTrip);
+        QStringList batch;
+        for (std::size_t i = first; i < last; ++i)
+            batch << update(descendants[i]) + db->statementEnd();
         try {
-            db->runSQL(QStringLiteral("UPDATE tMITypes SET lnkFrmType=") + formType +
-                       QStringLiteral(" WHERE Id=") + QString::number(d->id()));
-        } catch (const std::exception& e) {
-            if (!FMessages)
-                FMessages = std::make_unique<QStringList>();
-            *FMessages << QStringLiteral("Ошибка при изменении типа формы для ") + d->caption() +
-                              QStringLiteral(" :")
-                       << errorMessage(e);
-            result = false;
+            db->runSQL(batch);
+            continue;
+        } catch (const std::exception&) {
+        }
+        for (std::size_t i = first; i < last; ++i) {
+            try {
+                db->runSQL(update(descendants[i]));
+            } catch (const std::exception& e) {
+                if (!FMessages)
+                    FMessages = std::make_unique<QStringList>();
+                *FMessages << QStringLiteral("Ошибка при изменении типа формы для ") +
+                                  descendants[i]->caption() + QStringLiteral(" :")
+                           << errorMessage(e);
+                result = false;
+            }
         }
     }
     return result;
