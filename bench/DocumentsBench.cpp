@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -105,10 +106,9 @@ int main(int argc, char** argv) {
     for (int round = 0; round < 3; ++round) {
         QElapsedTimer timer;
         timer.start();
-        const auto query = db->openQuery(QString::fromUtf8(select));
-        QFile file(folder.filePath("opened.bin"));
-        file.open(QIODevice::WriteOnly);
-        if (file.write(query->value(0).toByteArray()) != size)
+        // As the document manager opens it.
+        const QString opened = TDocumentStore::writeToFile(id, [&folder] { return folder.path(); });
+        if (QFileInfo(opened).size() != size)
             std::printf("the opened document is not whole\n");
         open = std::min(open, since(timer));
     }

@@ -26,6 +26,10 @@ END $$;
 CREATE TRIGGER "TR_Doc_UpdatedBy" BEFORE INSERT OR UPDATE ON Doc
     FOR EACH ROW EXECUTE FUNCTION dbo.doc_updated_by();
 
+-- Uncompressed, so that the program reads a document in slices without unpacking all before
+-- each: most documents (PDF, office files, images) are compressed already.
+ALTER TABLE Doc ALTER COLUMN Doc SET STORAGE EXTERNAL;
+
 CREATE TABLE DocLinks (
     id integer GENERATED ALWAYS AS IDENTITY CONSTRAINT "PK_DocLinks" PRIMARY KEY,
     DocId integer NOT NULL CONSTRAINT "FK_DocLinks_Doc" REFERENCES Doc (id),

@@ -23,6 +23,34 @@ int TDocumentStore::chunkCount(qint64 size) {
     return int(size / chunkSize + (size % chunkSize != 0 ? 1 : 0));
 }
 
+QString TDocumentStore::writeToFile(int docId, const std::function<QString()>& folderFor) {
+    TDbUtilsClass* db = TDbUtilsClass::getInstance();
+    const QString pieces = db->documentPiecesQuery(docId, chunkSize);
+    const auto query = pieces.isEmpty()
+                           ? db->openQuery(QStringLiteral("Select DOC, FileName from DOC where id=") +
+                                           QString::number(docId))
+                           : db->openForwardQuery(pieces);
+    if (query->eof())
+        return {};
+    const QString path =
+        folderFor() + QLatin1Char('/') + plainFileName(query->value(QStringLiteral("FileName")).toString());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EError(file.errorString());
+    if (pieces.isEmpty()) {
+        if (file.write(query->value(QStringLiteral("DOC")).toByteArray()) < 0)
+            throw EError(file.errorString());
+        return path;
+    }
+    for (qint64 expected = 0; !query->eof(); query->next(), ++expected) {
+        if (query->value(QStringLiteral("Piece")).toLongLong() != expected)
+            throw EError(QStringLiteral("Части документа пришли не по порядку."));
+        if (file.write(query->value(QStringLiteral("Chunk")).toByteArray()) < 0)
+            throw EError(file.errorString());
+    }
+    return path;
+}
+
 QString TDocumentStore::pointerQuery(int docId) {
     return QStringLiteral("SELECT ") +
            TDbUtilsClass::getInstance()->textPointer(QStringLiteral("id"), QStringLiteral("Doc")) +

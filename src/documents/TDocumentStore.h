@@ -7,7 +7,7 @@
 class TDbConnection;
 
 // Documents kept whole in the database (table Doc): locking one for a change, writing a file into
-// it in chunks through its text pointer, and the chunking itself.
+// it in chunks through its text pointer, reading one back into a file, and the chunking itself.
 class TDocumentStore {
 public:
     static constexpr qint64 chunkSize = 500000;
@@ -32,4 +32,8 @@ public:
     // no folder parts, drive or absolute path, no control characters, no device name of Windows
     // (CON, NUL, COM1…: "_" put in front); "Документ" when nothing is left.
     static QString plainFileName(const QString& storedName);
+    // Writes the document's contents into the folder folderFor() gives (asked once the document is
+    // found) under its plain file name, and answers the file's path; empty when the document is
+    // gone. Read in pieces where the server can give them, so that memory holds one piece.
+    static QString writeToFile(int docId, const std::function<QString()>& folderFor);
 };

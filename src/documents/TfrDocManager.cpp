@@ -244,18 +244,9 @@ QString TfrDocManager::MakeTempFolder() {
 void TfrDocManager::OpenDocument(int docId) {
     TBusyCursor busy;
     try {
-        const auto query = TDbUtilsClass::getInstance()->openQuery(
-            QStringLiteral("Select DOC, FileName from DOC where id=") + QString::number(docId));
-        if (query->eof())
+        const QString path = TDocumentStore::writeToFile(docId, [this] { return MakeTempFolder(); });
+        if (path.isEmpty())
             return;
-        const QString path =
-            MakeTempFolder() + QLatin1Char('/') +
-            TDocumentStore::plainFileName(query->value(QStringLiteral("FileName")).toString());
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(query->value(QStringLiteral("DOC")).toByteArray()) < 0)
-            throw EError(file.errorString());
-        file.close();
         if (openFile(path))
             return;
         const int answer = TUserInteraction::instance().messageBox(

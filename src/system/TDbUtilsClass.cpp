@@ -276,6 +276,10 @@ qint64 TDbUtilsClass::runSQLOn(const QString& sql, TDbConnection* connection) {
     return (connection ? *connection : mainConnection()).execute(sql);
 }
 
+QString TDbUtilsClass::documentPiecesQuery(int, qint64) const {
+    return {};
+}
+
 QHash<qint32, QVariant> TDbUtilsClass::visibleParents(const QString&) {
     return {};
 }

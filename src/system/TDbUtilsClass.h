@@ -136,6 +136,10 @@ public:
     // The pointer through which a large column of a row is written in chunks: SQL Server's
     // "TEXTPTR(column)"; keyColumn names the row's key where the server needs it.
     virtual QString textPointer(const QString& keyColumn, const QString& column) const = 0;
+    // A SELECT of a stored document's contents in pieces of at most chunk bytes, in order, one row
+    // each (columns FileName, Piece, Chunk): read forward, the program holds one piece at a time.
+    // Empty where the server has no such statement: the whole value is read with the Part's own.
+    virtual QString documentPiecesQuery(int docId, qint64 chunk) const;
     // The statement writing one chunk of Doc.Doc, with the values pointer, offset, length (null:
     // to the end) and the chunk's bytes bound in that order.
     virtual QString updateTextStatement() const = 0;

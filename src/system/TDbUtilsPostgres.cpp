@@ -283,6 +283,17 @@ QString TDbUtilsPostgres::updateTextStatement() const {
     return QStringLiteral("SELECT updatetext($1, $2, $3, $4)");
 }
 
+// One statement, so one snapshot: another workstation's update cannot mix into the pieces. The
+// contents are stored uncompressed (20_documents.sql), so each piece is read as a slice.
+QString TDbUtilsPostgres::documentPiecesQuery(int docId, qint64 chunk) const {
+    const QString n = QString::number(chunk);
+    return QStringLiteral("SELECT d.FileName, g AS Piece, substring(d.Doc FROM g * %1 + 1 FOR %1) AS Chunk "
+                          "FROM Doc d, generate_series(0, greatest((octet_length(d.Doc) - 1) / %1, 0)) g "
+                          "WHERE d.id = %2")
+        .arg(n)
+        .arg(docId);
+}
+
 QHash<qint32, QVariant> TDbUtilsPostgres::visibleParents(const QString& table) {
     QHash<qint32, QVariant> parents;
     // Only asked when a tree has records without their parent; such records then stay unplaced.

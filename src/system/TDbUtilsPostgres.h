@@ -23,6 +23,7 @@ public:
     QString quoteIdentifier(const QString& name) const override;
     QString likeCondition(const QString& column, const QString& pattern) const override;
     QHash<qint32, QVariant> visibleParents(const QString& table) override;
+    QString documentPiecesQuery(int docId, qint64 chunk) const override;
     QString databaseRolesQuery() const override;
     QString procedureCall(const QString& name,
                           const QList<QPair<QString, QVariant>>& arguments) const override;

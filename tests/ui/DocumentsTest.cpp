@@ -347,6 +347,21 @@ TEST_F(Documents, AStoredNameNeverLeavesTheTemporaryFolder) {
     EXPECT_FALSE(QFileInfo::exists(QDir::tempPath() + "/../escape_" + uniqueTag() + ".txt"));
 }
 
+// A document of several pieces arrives whole and in order; an empty one makes an empty file.
+TEST_F(Documents, ADocumentOfManyPiecesIsOpenedWhole) {
+    exec("UPDATE Doc SET Doc = convert_to(repeat('Документ № ', 90000), 'UTF8') WHERE Descript = 'act'");
+    exec("UPDATE Doc SET Doc = ''::bytea WHERE Descript = 'act1'");
+    const QStringList opened = openDocuments({"act", "act1"});
+    ASSERT_EQ(opened.size(), 2);
+    QFile whole(opened[0]), empty(opened[1]);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray expected = QString("Документ № ").repeated(90000).toUtf8();
+    ASSERT_GT(expected.size(), 3 * 500000) << "more than three pieces";
+    EXPECT_TRUE(whole.readAll() == expected);
+    ASSERT_TRUE(empty.open(QIODevice::ReadOnly));
+    EXPECT_EQ(empty.size(), 0);
+}
+
 // A document the system cannot open: "No" deletes the temporary file.
 TEST_F(Documents, ADocumentThatCannotBeOpenedIsOfferedForSaving) {
     QString tried;
