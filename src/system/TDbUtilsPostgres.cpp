@@ -296,11 +296,16 @@ QString TDbUtilsPostgres::documentPiecesQuery(int docId, qint64 chunk) const {
 
 QHash<qint32, QVariant> TDbUtilsPostgres::visibleParents(const QString& table) {
     QHash<qint32, QVariant> parents;
-    // Only asked when a tree has records without their parent; such records then stay unplaced.
-    const auto rows = openQuery(QStringLiteral("SELECT id, parent FROM dbo.visible_parents(") +
-                                stringLiteral(table) + QLatin1Char(')'));
-    for (; !rows->eof(); rows->next())
-        parents.insert(rows->value(0).toInt(), rows->value(1).isNull() ? QVariant() : rows->value(1));
+    // Only asked when a tree has records without their parent. A database made before the server
+    // held row permissions has no such function and hides nothing: its orphans stay orphans.
+    try {
+        const auto rows = openQuery(QStringLiteral("SELECT id, parent FROM dbo.visible_parents(") +
+                                    stringLiteral(table) + QLatin1Char(')'));
+        for (; !rows->eof(); rows->next())
+            parents.insert(rows->value(0).toInt(), rows->value(1).isNull() ? QVariant() : rows->value(1));
+    } catch (const std::exception&) {
+        parents.clear();
+    }
     return parents;
 }
 
