@@ -23,8 +23,9 @@ BEGIN
     NEW.CreatedBy := session_user;
     RETURN NEW;
 END $$;
+-- Fired only when it has something to change: a row trigger copies the whole row, contents and all.
 CREATE TRIGGER "TR_Doc_UpdatedBy" BEFORE INSERT OR UPDATE ON Doc
-    FOR EACH ROW EXECUTE FUNCTION dbo.doc_updated_by();
+    FOR EACH ROW WHEN (NEW.CreatedBy IS DISTINCT FROM session_user) EXECUTE FUNCTION dbo.doc_updated_by();
 
 -- Uncompressed, so that the program reads a document in slices without unpacking all before
 -- each: most documents (PDF, office files, images) are compressed already.
@@ -41,17 +42,16 @@ CREATE INDEX "IX_DocLinks_MITypeId" ON DocLinks (MITypeId);
 
 -- A document's contents arrive in chunks, each written through the document's "text pointer" as on
 -- SQL Server. Rewriting the whole value per chunk would make an upload quadratic in the file's
--- size, so the chunks wait in DocChunks, in order, and are joined into Doc.Doc once, when the
--- transaction commits.
-CREATE UNLOGGED TABLE DocChunks (
-    DocId integer NOT NULL CONSTRAINT "FK_DocChunks_Doc" REFERENCES Doc (id) ON DELETE CASCADE,
-    ChunkOffset bigint NOT NULL,
-    Data bytea NOT NULL,
-    CONSTRAINT "PK_DocChunks" PRIMARY KEY (DocId, ChunkOffset)
+-- size, so the chunks go into a large object of the upload, written in place, and become Doc.Doc
+-- once, when the transaction commits. Joined there, the value is held twice in the server's memory
+-- (read whole, then the row's copy), whatever the number of chunks; a rollback drops the large
+-- object too.
+CREATE TABLE DocUploads (
+    DocId integer NOT NULL CONSTRAINT "PK_DocUploads" PRIMARY KEY
+        CONSTRAINT "FK_DocUploads_Doc" REFERENCES Doc (id) ON DELETE CASCADE,
+    FirstOffset bigint NOT NULL,
+    Contents oid NOT NULL
 );
--- Chunks live until the commit: logging or compressing them would only cost time (a crash loses
--- nothing that was committed).
-ALTER TABLE DocChunks ALTER COLUMN Data SET STORAGE EXTERNAL;
 
 -- textptr(id, Doc): the pointer of a document's contents, null when they are null (SQL Server
 -- gives a null column no pointer). Sixteen bytes, as SQL Server's: the document's id and a mark.
@@ -62,11 +62,13 @@ LANGUAGE sql IMMUTABLE AS $$
 $$;
 
 -- updatetext(pointer, offset, length, buffer): replaces the contents from offset on (length null:
--- to the end) with buffer. Runs with the caller's rights on Doc.
+-- to the end) with buffer. Runs with the caller's rights on Doc; the large object is the caller's.
 CREATE OR REPLACE FUNCTION updatetext(pointer bytea, at_offset bigint, delete_length bigint, buffer bytea)
 RETURNS void LANGUAGE plpgsql AS $$
 DECLARE
     doc_id integer;
+    upload DocUploads;
+    fd integer;
 BEGIN
     IF pointer IS NULL OR length(pointer) <> 16 THEN
         RAISE EXCEPTION 'updatetext: invalid text pointer' USING ERRCODE = '22023';
@@ -84,30 +86,57 @@ BEGIN
     IF at_offset = 0 THEN
         UPDATE Doc SET Doc = ''::bytea WHERE id = doc_id;
     END IF;
-    DELETE FROM DocChunks WHERE DocId = doc_id AND ChunkOffset >= at_offset;
-    INSERT INTO DocChunks (DocId, ChunkOffset, Data) VALUES (doc_id, at_offset, coalesce(buffer, ''::bytea));
+    SELECT * INTO upload FROM DocUploads WHERE DocId = doc_id;
+    IF FOUND AND at_offset < upload.FirstOffset THEN
+        DELETE FROM DocUploads WHERE DocId = doc_id;
+        upload := NULL;
+    END IF;
+    IF upload.DocId IS NULL THEN
+        INSERT INTO DocUploads (DocId, FirstOffset, Contents) VALUES (doc_id, at_offset, lo_create(0))
+        RETURNING * INTO upload;
+    END IF;
+    -- 131072 | 262144: INV_WRITE | INV_READ.
+    fd := lo_open(upload.Contents, 393216);
+    PERFORM lo_truncate64(fd, at_offset - upload.FirstOffset);
+    PERFORM lo_lseek64(fd, at_offset - upload.FirstOffset, 0);
+    PERFORM lowrite(fd, coalesce(buffer, ''::bytea));
+    PERFORM lo_close(fd);
 END $$;
 
--- At commit the waiting chunks of a document are joined behind the part of its contents before the
--- first chunk. The first firing for a document does the work; the later ones find nothing.
-CREATE OR REPLACE FUNCTION doc_chunks_join() RETURNS trigger LANGUAGE plpgsql AS $$
+-- At commit the upload becomes the document's contents, behind the part before its first chunk.
+-- CreatedBy is set here, so that the row trigger, which would copy the whole row twice, stays idle.
+CREATE OR REPLACE FUNCTION doc_uploads_join() RETURNS trigger LANGUAGE plpgsql AS $$
 DECLARE
-    first_offset bigint;
+    upload DocUploads;
 BEGIN
-    SELECT min(ChunkOffset) INTO first_offset FROM DocChunks WHERE DocId = NEW.DocId;
-    IF first_offset IS NULL THEN
+    SELECT * INTO upload FROM DocUploads WHERE DocId = NEW.DocId;
+    IF NOT FOUND THEN
         RETURN NULL;
     END IF;
-    UPDATE Doc SET Doc = substring(coalesce(Doc, ''::bytea) FROM 1 FOR first_offset::integer)
-                         || (SELECT string_agg(Data, ''::bytea ORDER BY ChunkOffset)
-                             FROM DocChunks WHERE DocId = NEW.DocId)
-    WHERE id = NEW.DocId;
-    DELETE FROM DocChunks WHERE DocId = NEW.DocId;
+    IF upload.FirstOffset = 0 THEN
+        UPDATE Doc SET Doc = lo_get(upload.Contents), CreatedBy = session_user WHERE id = upload.DocId;
+    ELSE
+        UPDATE Doc SET Doc = substring(coalesce(Doc, ''::bytea) FROM 1 FOR upload.FirstOffset::integer)
+                             || lo_get(upload.Contents),
+                       CreatedBy = session_user
+        WHERE id = upload.DocId;
+    END IF;
+    DELETE FROM DocUploads WHERE DocId = upload.DocId;
     RETURN NULL;
 END $$;
 
-CREATE CONSTRAINT TRIGGER "TR_DocChunks_Join" AFTER INSERT ON DocChunks
-    DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION doc_chunks_join();
+-- An upload row never outlives its large object, however it goes (joined, restarted, or with its
+-- document deleted in the same transaction).
+CREATE OR REPLACE FUNCTION doc_uploads_unlink() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM lo_unlink(OLD.Contents);
+    RETURN NULL;
+END $$;
+
+CREATE TRIGGER "TR_DocUploads_Unlink" AFTER DELETE ON DocUploads
+    FOR EACH ROW EXECUTE FUNCTION doc_uploads_unlink();
+CREATE CONSTRAINT TRIGGER "TR_DocUploads_Join" AFTER INSERT ON DocUploads
+    DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION doc_uploads_join();
 
 -- dbo.com_GetMITPathEx(id, separator, skip, levels): the names on the way from an instrument type
 -- up its tree, the type's own first, joined by the separator; the first skip names are left out

@@ -1,5 +1,7 @@
 #include "TPermissionCollection.h"
 
+#include <algorithm>
+
 namespace {
 
 bool lessThan(const TPermissionItem& item, qint32 tableId, qint32 rowId) {
@@ -8,27 +10,54 @@ bool lessThan(const TPermissionItem& item, qint32 tableId, qint32 rowId) {
 
 } // namespace
 
+void TPermissionCollection::mergeAdded() const {
+    if (m_added.empty())
+        return;
+    const std::size_t sorted = m_items.size();
+    m_items.reserve(sorted + m_added.size());
+    for (const auto& added : m_added)
+        m_items.push_back(added.second);
+    m_added.clear();
+    std::inplace_merge(
+        m_items.begin(), m_items.begin() + std::ptrdiff_t(sorted), m_items.end(),
+        [](const TPermissionItem& a, const TPermissionItem& b) { return lessThan(a, b.TableId, b.RowId); });
+}
+
+int TPermissionCollection::count() const {
+    return int(m_items.size() + m_added.size());
+}
+
+const TPermissionItem& TPermissionCollection::items(int i) const {
+    mergeAdded();
+    return m_items.at(std::size_t(i));
+}
+
+void TPermissionCollection::clear() {
+    m_items.clear();
+    m_added.clear();
+}
+
+void TPermissionCollection::assign(const TPermissionCollection& other) {
+    m_items = other.m_items;
+    m_added = other.m_added;
+}
+
 bool TPermissionCollection::Find(qint32 tableId, qint32 rowId, int& index) const {
-    int low = 0;
-    int high = count() - 1;
-    while (low <= high) {
-        const int mid = (low + high) / 2;
-        const TPermissionItem& item = m_items[std::size_t(mid)];
-        if (lessThan(item, tableId, rowId))
-            low = mid + 1;
-        else if (item.TableId == tableId && item.RowId == rowId) {
-            index = mid;
-            return true;
-        } else
-            high = mid - 1;
-    }
-    index = low;
-    return false;
+    mergeAdded();
+    const auto at = std::lower_bound(
+        m_items.begin(), m_items.end(), std::make_pair(tableId, rowId),
+        [](const TPermissionItem& item, const Key& key) { return lessThan(item, key.first, key.second); });
+    index = int(at - m_items.begin());
+    return at != m_items.end() && at->TableId == tableId && at->RowId == rowId;
 }
 
 TPermissionItem* TPermissionCollection::FindItem(qint32 tableId, qint32 rowId) {
-    int index = 0;
-    return Find(tableId, rowId, index) ? &m_items[std::size_t(index)] : nullptr;
+    if (const auto added = m_added.find({tableId, rowId}); added != m_added.end())
+        return &added->second;
+    const auto at = std::lower_bound(
+        m_items.begin(), m_items.end(), std::make_pair(tableId, rowId),
+        [](const TPermissionItem& item, const Key& key) { return lessThan(item, key.first, key.second); });
+    return at != m_items.end() && at->TableId == tableId && at->RowId == rowId ? &*at : nullptr;
 }
 
 void TPermissionCollection::SetPermission(qint32 tableId, qint32 rowId, TActionSet actions) {
@@ -37,22 +66,25 @@ void TPermissionCollection::SetPermission(qint32 tableId, qint32 rowId, TActionS
             m_items.push_back({TPermissionItem::AsRead, actions, tableId, rowId});
         return;
     }
-    int index = 0;
-    if (!Find(tableId, rowId, index)) {
+    TPermissionItem* item = FindItem(tableId, rowId);
+    if (!item) {
         if (actions != 0)
-            m_items.insert(m_items.begin() + index, {TPermissionItem::New, actions, tableId, rowId});
+            m_added.emplace(Key{tableId, rowId},
+                            TPermissionItem{TPermissionItem::New, actions, tableId, rowId});
         return;
     }
-    TPermissionItem& item = m_items[std::size_t(index)];
-    if (item.Actions == actions)
+    if (item->Actions == actions)
         return;
-    if (item.State == TPermissionItem::New) {
-        if (actions == 0)
-            m_items.erase(m_items.begin() + index); // never written: nothing to delete
-        else
-            item.Actions = actions;
+    if (item->State == TPermissionItem::New) {
+        if (actions != 0) {
+            item->Actions = actions;
+        } else if (m_added.erase({tableId, rowId}) == 0) { // never written: nothing to delete
+            int index = 0;
+            Find(tableId, rowId, index);
+            m_items.erase(m_items.begin() + index);
+        }
         return;
     }
-    item.Actions = actions;
-    item.State = actions == 0 ? TPermissionItem::Emptied : TPermissionItem::Changed;
+    item->Actions = actions;
+    item->State = actions == 0 ? TPermissionItem::Emptied : TPermissionItem::Changed;
 }

@@ -2,6 +2,8 @@
 
 #include "TPermissionItem.h"
 
+#include <map>
+#include <utility>
 #include <vector>
 
 // Row permissions kept in ascending (TableId, RowId) order, one item per pair; while Loading the
@@ -16,11 +18,17 @@ public:
     // Sets the actions of a pair, keeping each item's state for saving (see the transitions).
     void SetPermission(qint32 tableId, qint32 rowId, TActionSet actions);
 
-    int count() const { return int(m_items.size()); }
-    const TPermissionItem& items(int i) const { return m_items.at(std::size_t(i)); }
-    void clear() { m_items.clear(); }
-    void assign(const TPermissionCollection& other) { m_items = other.m_items; }
+    int count() const;
+    const TPermissionItem& items(int i) const;
+    void clear();
+    void assign(const TPermissionCollection& other);
 
 private:
-    std::vector<TPermissionItem> m_items;
+    using Key = std::pair<qint32, qint32>;
+    // Pairs added since the items were last read by position wait here in their order, so that
+    // ticking a branch of N records costs N log N instead of N insertions into the middle.
+    void mergeAdded() const;
+
+    mutable std::vector<TPermissionItem> m_items;
+    mutable std::map<Key, TPermissionItem> m_added;
 };

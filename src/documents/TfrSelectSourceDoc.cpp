@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -296,6 +297,8 @@ void TfrSelectSourceDoc::btnOkClick() {
         fEdit->setFocus();
         return;
     }
+    if (needFile && !fitsTheServer())
+        return;
     if (edtDescription->text().isEmpty()) {
         errorBox(QStringLiteral("Заполните описание документа!"));
         edtDescription->setFocus();
@@ -317,6 +320,21 @@ void TfrSelectSourceDoc::btnOkClick() {
         return;
     }
     write(cmbxTypeDoc->currentIndex() >= 0 ? cmbxTypeDoc->currentData().toInt() : 0);
+}
+
+// Refused before anything is sent: the server would take the chunks and fail only at the commit.
+bool TfrSelectSourceDoc::fitsTheServer() {
+    const qint64 size = QFileInfo(m_sourcePath).size();
+    const qint64 limit = TDbUtilsClass::getInstance()->maxDocumentSize();
+    if (size <= limit)
+        return true;
+    const QLocale russian(QLocale::Russian);
+    errorBox(QStringLiteral("Файл \"") + QFileInfo(m_sourcePath).fileName() +
+             QStringLiteral("\" слишком велик: ") + russian.toString(size) +
+             QStringLiteral(" байт. Сервер базы данных хранит документы размером не более ") +
+             russian.toString(limit) + QStringLiteral(" байт."));
+    fEdit->setFocus();
+    return false;
 }
 
 QVariantList TfrSelectSourceDoc::storedFields(TDbQuery* record) {

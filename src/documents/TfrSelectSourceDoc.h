@@ -66,6 +66,8 @@ private:
     void btnApplayClick();
     void btnOkClick();
     void browse();
+    // False, having said so, when the chosen file is larger than the server keeps a document.
+    bool fitsTheServer();
     void write(int typeOfDocument);
     void upload(const QByteArray& pointer);
     QByteArray pointerOf(int docId);

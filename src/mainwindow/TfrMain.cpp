@@ -414,15 +414,16 @@ void TfrMain::applyImagesAndGrouping() {
     for (const TXmlElement& rule : grouping.children) {
         const QString groupName = TDescriptionLoader::xmlAttr(rule.attributes, QStringLiteral("GroupByName"));
         const QString bookName = TDescriptionLoader::xmlAttr(rule.attributes, QStringLiteral("LookUpName"));
-        for (QTreeWidgetItemIterator it(tvMainTree); *it; ++it) {
-            if (!namesATable(NodeBook(*it)) && (*it)->text(0) == groupName)
-                group = *it;
+        const std::vector<QTreeWidgetItem*> catalogue = catalogueNodes();
+        for (QTreeWidgetItem* node : catalogue) {
+            if (!namesATable(NodeBook(node)) && node->text(0) == groupName)
+                group = node;
         }
         std::vector<QTreeWidgetItem*> books;
-        for (QTreeWidgetItemIterator it(tvMainTree); *it; ++it) {
-            const TDbAttrCollection* book = NodeBook(*it);
-            if ((*it)->text(0) == bookName && book && !book->isHierarchical() && *it != group)
-                books.push_back(*it);
+        for (QTreeWidgetItem* node : catalogue) {
+            const TDbAttrCollection* book = NodeBook(node);
+            if (node->text(0) == bookName && book && !book->isHierarchical() && node != group)
+                books.push_back(node);
         }
         for (QTreeWidgetItem* book : books) {
             if (QTreeWidgetItem* parent = book->parent())
@@ -435,6 +436,24 @@ void TfrMain::applyImagesAndGrouping() {
                 tvMainTree->addTopLevelItem(book);
         }
     }
+}
+
+// Record nodes are never group or book nodes, nor hold any: the rules need not walk the records.
+std::vector<QTreeWidgetItem*> TfrMain::catalogueNodes() const {
+    std::vector<QTreeWidgetItem*> nodes;
+    std::vector<QTreeWidgetItem*> pending;
+    for (int i = tvMainTree->topLevelItemCount() - 1; i >= 0; --i)
+        pending.push_back(tvMainTree->topLevelItem(i));
+    while (!pending.empty()) {
+        QTreeWidgetItem* node = pending.back();
+        pending.pop_back();
+        if (NodeItem(node)->id() != -1)
+            continue;
+        nodes.push_back(node);
+        for (int i = node->childCount() - 1; i >= 0; --i)
+            pending.push_back(node->child(i));
+    }
+    return nodes;
 }
 
 TATreeDataCollectionItem* TfrMain::NodeItem(QTreeWidgetItem* node) const {

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <memory>
+#include <vector>
 
 class QGroupBox;
 class QLineEdit;
@@ -193,6 +194,8 @@ private:
     QTreeWidgetItem* addSubtree(TATreeDataCollectionItem* item, qint32 permissionTable, bool skipSelf,
                                 QTreeWidgetItem* parent);
     void applyImagesAndGrouping();
+    // The group and book nodes in display order, without the records under them.
+    std::vector<QTreeWidgetItem*> catalogueNodes() const;
     void placeSorted(QTreeWidgetItem* parent, QTreeWidgetItem* node);
     void selectionChanged();
     void showContextMenu(const QPoint& position);

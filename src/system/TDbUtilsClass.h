@@ -143,6 +143,8 @@ public:
     // The statement writing one chunk of Doc.Doc, with the values pointer, offset, length (null:
     // to the end) and the chunk's bytes bound in that order.
     virtual QString updateTextStatement() const = 0;
+    // The largest document, in bytes, that the server keeps in Doc.Doc.
+    virtual qint64 maxDocumentSize() const = 0;
     virtual TDbErrorKind classifyError(const EDBException& error) const = 0;
     // Puts the text into the connection's context value, where the server's own code reads it.
     virtual QString contextInfoQuery(const QString& text) const = 0;

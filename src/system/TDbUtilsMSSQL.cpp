@@ -204,6 +204,11 @@ QString TDbUtilsMSSQL::textPointer(const QString& /*keyColumn*/, const QString& 
     return QStringLiteral("TEXTPTR(") + column + QLatin1Char(')');
 }
 
+// An image column holds at most 2^31 - 1 bytes.
+qint64 TDbUtilsMSSQL::maxDocumentSize() const {
+    return 2147483647;
+}
+
 QString TDbUtilsMSSQL::updateTextStatement() const {
     return QStringLiteral("updatetext DOC.Doc :PTR :OFFSET :LENGTH :BUFFER");
 }

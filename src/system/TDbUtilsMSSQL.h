@@ -46,4 +46,5 @@ protected:
     QString uniqueIdQuery(const QString& table) const override;
     QString textPointer(const QString& keyColumn, const QString& column) const override;
     QString updateTextStatement() const override;
+    qint64 maxDocumentSize() const override;
 };

@@ -279,6 +279,12 @@ QString TDbUtilsPostgres::textPointer(const QString& keyColumn, const QString& c
     return QStringLiteral("textptr(") + keyColumn + QStringLiteral(", ") + column + QLatin1Char(')');
 }
 
+// A value, and the row that carries it at commit, must fit one allocation of the server (1 GiB);
+// the mebibyte kept back holds the row's other columns with room to spare.
+qint64 TDbUtilsPostgres::maxDocumentSize() const {
+    return (qint64(1) << 30) - (qint64(1) << 20);
+}
+
 QString TDbUtilsPostgres::updateTextStatement() const {
     return QStringLiteral("SELECT updatetext($1, $2, $3, $4)");
 }

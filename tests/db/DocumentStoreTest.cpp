@@ -41,6 +41,15 @@ protected:
             .toByteArray();
     }
 
+    // Uploads and their large objects still waiting for a commit.
+    int waiting() {
+        return db
+            ->openQuery("SELECT (SELECT count(*) FROM DocUploads) + (SELECT count(*) FROM "
+                        "pg_largeobject_metadata)")
+            ->value(0)
+            .toInt();
+    }
+
     TDbUtilsClass* db = nullptr;
     QTemporaryDir folder;
     int files = 0;
@@ -70,8 +79,7 @@ TEST_F(DocumentStore, ChunksMakeUpTheContentsAtCommit) {
     EXPECT_EQ(contentsOf(7), big);
     EXPECT_EQ(db->openQuery("SELECT DATALENGTH(Doc.Doc) Size FROM Doc WHERE id=7")->value(0).toInt(),
               1200000);
-    EXPECT_EQ(db->openQuery("SELECT count(*) FROM DocChunks")->value(0).toInt(), 0)
-        << "nothing waits after commit";
+    EXPECT_EQ(waiting(), 0) << "nothing waits after commit";
 
     // A smaller file replaces everything; an empty one leaves empty contents.
     const QByteArray small = randomBytes(10);
@@ -92,7 +100,18 @@ TEST_F(DocumentStore, ARolledBackUploadLeavesTheOldContents) {
     TDocumentStore::uploadFile(pointerOf(7), file(randomBytes(600000)), {});
     connection.rollback();
     EXPECT_EQ(contentsOf(7), QByteArray("\x01\x02"));
-    EXPECT_EQ(db->openQuery("SELECT count(*) FROM DocChunks")->value(0).toInt(), 0);
+    EXPECT_EQ(waiting(), 0);
+}
+
+// A document deleted in the transaction that uploads it leaves nothing behind at commit.
+TEST_F(DocumentStore, AnUploadOfADocumentDeletedMeanwhileLeavesNothing) {
+    TDbConnection& connection = TdmDataBase::instance().adoOrtaDatabase();
+    connection.beginTransaction();
+    TDocumentStore::uploadFile(pointerOf(7), file(randomBytes(600000)), {});
+    db->runSQL("DELETE FROM DocLinks WHERE DocId=7");
+    db->runSQL("DELETE FROM Doc WHERE id=7");
+    connection.commit();
+    EXPECT_EQ(waiting(), 0);
 }
 
 TEST_F(DocumentStore, ALockedOrDeletedDocumentIsReported) {

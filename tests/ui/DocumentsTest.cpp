@@ -2,6 +2,7 @@
 // the document dialog's source, file and description boxes, the progress window, the links dialog.
 #include "TDBGrid.h"
 #include "TDbConnection.h"
+#include "TDbUtilsClass.h"
 #include "TMemoryData.h"
 #include "TfrATypes.h"
 #include "TfrDocLinks.h"
@@ -17,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -136,6 +138,36 @@ TEST_F(Documents, AttachingAFileProposesAFreeDescriptionAndStoresIt) {
     EXPECT_EQ(value(QString("SELECT count(*) FROM DocLinks WHERE DocId=%1 AND MITypeId=11").arg(id)).toInt(),
               1);
     EXPECT_TRUE(selectRow("act2"));
+}
+
+// A file larger than the server keeps is refused before anything is written, naming both sizes;
+// the dialog stays open. The file is sparse: it takes no room on the disk.
+TEST_F(Documents, AFileTooLargeForTheServerIsRefusedBeforeTheUpload) {
+    const QString path = m_folder.filePath("huge.iso");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(TDbUtilsClass::getInstance()->maxDocumentSize() + 1));
+    }
+    bool stillOpen = false;
+    ui.modalHandlers = {[&](QObject* shown) {
+                            auto* dialog = qobject_cast<TfrSelectSourceDoc*>(shown);
+                            EXPECT_NE(dialog, nullptr);
+                            dialog->rb2->click();
+                            dialog->fEditBrowse->click();
+                            dialog->btnOk->click();
+                            stillOpen = dialog->result() != int(QDialog::Accepted);
+                            return int(QDialog::Rejected);
+                        },
+                        chooseFile(path)};
+    showManager([this] { manager->btnAddDoc->click(); });
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(ui.messages.size(), 1u) << ui.texts().join('\n').toStdString();
+    // Digits grouped as Russian writes them, with no-break spaces.
+    EXPECT_EQ(ui.messages[0].text, QString("Файл \"huge.iso\" слишком велик: 1 072 693 249 байт. Сервер базы "
+                                           "данных хранит документы размером не более 1 072 693 248 байт.")
+                                       .replace(QRegularExpression("(\\d) (\\d)"), "\\1\u00a0\\2"));
+    EXPECT_EQ(value("SELECT count(*) FROM Doc").toInt(), 3) << "nothing was written";
 }
 
 // The filter of documents to attach matches as SQL Server's LIKE does: in any case, and a typed

@@ -77,6 +77,22 @@ TEST(PermissionCollection, KeepsPairOrderOutsideLoading) {
     EXPECT_TRUE(collection.Find(2, 1, index));
     EXPECT_EQ(index, 2);
 
+    // Added after the items were read by position, and a read new pair emptied: order kept, the
+    // emptied one gone.
+    collection.SetPermission(1, 5, R);
+    collection.SetPermission(1, 3, 0);
+    collection.SetPermission(1, 1, W);
+    ASSERT_EQ(collection.count(), 4);
+    const std::vector<std::pair<int, int>> order{{1, 1}, {1, 5}, {1, 9}, {2, 1}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(std::make_pair(collection.items(i).TableId, collection.items(i).RowId),
+                  order[std::size_t(i)]);
+    collection.SetPermission(1, 5, 0);
+    collection.SetPermission(1, 6, R);
+    collection.SetPermission(1, 6, 0);
+    EXPECT_EQ(collection.count(), 3);
+    EXPECT_EQ(collection.FindItem(1, 5), nullptr);
+
     TPermissionCollection copy;
     copy.SetPermission(7, 7, R);
     copy.assign(collection);
