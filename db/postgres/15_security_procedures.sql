@@ -23,10 +23,13 @@ CREATE TABLE dbo.server_roles (
 GRANT SELECT ON dbo.server_roles TO PUBLIC;
 
 -- The server's role of a role of this database; NULL when there is none.
+-- PL/pgSQL here and in the checks the row policies call for every statement: a SQL function with its
+-- own search_path is never inlined and plans its query again at each call; PL/pgSQL keeps the plan.
 CREATE OR REPLACE FUNCTION dbo.role_server_name(role_name text) RETURNS name
-LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
-    SELECT s.server_name FROM dbo.server_roles s WHERE s.role_name = role_server_name.role_name
-$$;
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    RETURN (SELECT s.server_name FROM dbo.server_roles s WHERE s.role_name = role_server_name.role_name);
+END $$;
 
 -- The database's name of a server role; NULL for a role of no role of this database.
 CREATE OR REPLACE FUNCTION dbo.role_program_name(server_name name) RETURNS varchar
@@ -78,10 +81,11 @@ SELECT dbo.install_program_role(r) FROM unnest(ARRAY['ORTA-Администра�
 -- Whether a login administers this database's security: a superuser or a member of its
 -- ORTASecurityAdmin.
 CREATE OR REPLACE FUNCTION dbo.is_security_admin(login_name name) RETURNS boolean
-LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
-    SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = login_name AND rolsuper)
-           OR COALESCE(pg_has_role(login_name, dbo.role_server_name('ORTASecurityAdmin'), 'MEMBER'), false)
-$$;
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    RETURN EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = login_name AND rolsuper)
+           OR COALESCE(pg_has_role(login_name, dbo.role_server_name('ORTASecurityAdmin'), 'MEMBER'), false);
+END $$;
 
 -- The database's name of a server role: a role of this database by its own name, a login with a
 -- UserInfo row by the person's name.

@@ -15,13 +15,16 @@ BEGIN
 END $$;
 
 -- The roles of the program a login holds: its tUserRoles rows whose server role it is a member of.
+-- PL/pgSQL, as the policies call it for every statement: its plan is kept (see role_server_name).
 CREATE OR REPLACE FUNCTION dbo.login_role_ids(login_name name) RETURNS integer[]
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
-    SELECT COALESCE(array_agg(r.id), '{}')
-    FROM public.tUserRoles ur JOIN public.UserInfo u ON u.id = ur.InkUser JOIN public.tRoles r ON r.id = ur.InkRole
-    WHERE u.UserName = login_name
-      AND COALESCE(pg_has_role(login_name, dbo.role_server_name(r.fname), 'MEMBER'), false)
-$$;
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    RETURN (SELECT COALESCE(array_agg(r.id), '{}')
+            FROM public.tUserRoles ur JOIN public.UserInfo u ON u.id = ur.InkUser
+                 JOIN public.tRoles r ON r.id = ur.InkRole
+            WHERE u.UserName = login_name
+              AND COALESCE(pg_has_role(login_name, dbo.role_server_name(r.fname), 'MEMBER'), false));
+END $$;
 
 -- The records this transaction has inserted into a protected book, in a temporary table of the
 -- session that only the owner of these functions may write (one the login made himself under that
@@ -69,10 +72,11 @@ END $$;
 -- Whether the session's login sees and changes every record of the books: a superuser or a holder
 -- of the administrators' role (role 1).
 CREATE OR REPLACE FUNCTION dbo.is_program_admin() RETURNS boolean
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
-    SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = session_user AND rolsuper)
-           OR 1 = ANY (dbo.login_role_ids(session_user))
-$$;
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    RETURN EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = session_user AND rolsuper)
+           OR 1 = ANY (dbo.login_role_ids(session_user));
+END $$;
 
 -- Row permissions are kept by the security administrators. Anyone else writes them only for a
 -- record his own transaction has just inserted (saving a new record writes its roles' rows), under
@@ -155,20 +159,33 @@ END $$;
 
 -- The roles that may read a record, kept on the record itself so that reading a book costs one
 -- array test a row, not a join with its rights: the rights table's writes bring them up to date
--- in the same statement.
-CREATE OR REPLACE FUNCTION dbo.refresh_readers() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+-- in the same statement. One function a book, made below, so that its statements are planned once
+-- a session and not at every rights statement (a role's save sends one a record). The plan kept
+-- is made while the rights table may still be empty: it is told to find rights by their index,
+-- which a table filled later in the same save needs.
+CREATE OR REPLACE FUNCTION dbo.make_readers_refresh(book text, rights text) RETURNS regprocedure
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $make$
 DECLARE
-    book text := TG_ARGV[0];
-    changed text := CASE TG_OP WHEN 'INSERT' THEN 'SELECT InkId FROM new_rows'
-                               WHEN 'DELETE' THEN 'SELECT InkId FROM old_rows'
-                               ELSE 'SELECT InkId FROM new_rows UNION SELECT InkId FROM old_rows' END;
+    name text := 'refresh_readers_' || lower(book);
+    assign text := format('UPDATE public.%I b SET vestar_readers = COALESCE((SELECT array_agg(p.InkRole ORDER BY p.InkRole) '
+                          'FROM public.%I p WHERE p.InkId = b.id AND p.r <> 0), ''{}'') WHERE b.id IN ', book, rights);
 BEGIN
-    EXECUTE format('UPDATE public.%1$I b SET vestar_readers = COALESCE((SELECT array_agg(p.InkRole ORDER BY p.InkRole) '
-                   'FROM public.%2$I p WHERE p.InkId = b.id AND p.r <> 0), ''{}'') WHERE b.id IN (%3$s)',
-                   book, TG_TABLE_NAME, changed);
-    RETURN NULL;
-END $$;
+    EXECUTE format($f$
+        CREATE OR REPLACE FUNCTION dbo.%I() RETURNS trigger
+        LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp SET enable_seqscan = off AS $body$
+        BEGIN
+            IF TG_OP = 'INSERT' THEN
+                %s (SELECT InkId FROM new_rows);
+            ELSIF TG_OP = 'DELETE' THEN
+                %s (SELECT InkId FROM old_rows);
+            ELSE
+                %s (SELECT InkId FROM new_rows UNION SELECT InkId FROM old_rows);
+            END IF;
+            RETURN NULL;
+        END $body$
+    $f$, name, assign, assign, assign);
+    RETURN format('dbo.%I()', name)::regprocedure;
+END $make$;
 
 -- Row permissions held by the server, for any client: a login reads the records of a registered
 -- book his roles may read ('r') and those his transaction has just inserted, and changes, moves or
@@ -180,6 +197,7 @@ DECLARE
     book text;
     readable text;
     writable text;
+    refresh regprocedure;
     everything text := '(SELECT dbo.is_program_admin())';
 BEGIN
     FOR rights IN SELECT lower(tablename) FROM tDynamicPermissions WHERE tablename ILIKE 'tRole%' LOOP
@@ -190,19 +208,23 @@ BEGIN
         EXECUTE format('DROP TRIGGER IF EXISTS "TR_NoteNewRecord" ON %I', book);
         EXECUTE format('CREATE TRIGGER "TR_NoteNewRecord" BEFORE INSERT ON %I '
                        'FOR EACH ROW EXECUTE FUNCTION dbo.note_new_record()', book);
+        -- The readers of a record are found by its id, whatever the role: without this index each
+        -- rights statement read the whole rights table, and a big save grew with its square.
+        EXECUTE format('CREATE INDEX IF NOT EXISTS %I ON %I (InkId)', 'IX_' || rights || '_InkId', rights);
         EXECUTE format('ALTER TABLE %I ADD COLUMN IF NOT EXISTS vestar_readers integer[] NOT NULL DEFAULT ''{}''', book);
         EXECUTE format('UPDATE %1$I b SET vestar_readers = COALESCE((SELECT array_agg(p.InkRole ORDER BY p.InkRole) '
                        'FROM %2$I p WHERE p.InkId = b.id AND p.r <> 0), ''{}'')', book, rights);
+        refresh := dbo.make_readers_refresh(book, rights);
         EXECUTE format('DROP TRIGGER IF EXISTS "TR_Readers_Insert" ON %I', rights);
         EXECUTE format('CREATE TRIGGER "TR_Readers_Insert" AFTER INSERT ON %I REFERENCING NEW TABLE AS new_rows '
-                       'FOR EACH STATEMENT EXECUTE FUNCTION dbo.refresh_readers(%L)', rights, book);
+                       'FOR EACH STATEMENT EXECUTE FUNCTION %s', rights, refresh);
         EXECUTE format('DROP TRIGGER IF EXISTS "TR_Readers_Update" ON %I', rights);
         EXECUTE format('CREATE TRIGGER "TR_Readers_Update" AFTER UPDATE ON %I '
                        'REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows '
-                       'FOR EACH STATEMENT EXECUTE FUNCTION dbo.refresh_readers(%L)', rights, book);
+                       'FOR EACH STATEMENT EXECUTE FUNCTION %s', rights, refresh);
         EXECUTE format('DROP TRIGGER IF EXISTS "TR_Readers_Delete" ON %I', rights);
         EXECUTE format('CREATE TRIGGER "TR_Readers_Delete" AFTER DELETE ON %I REFERENCING OLD TABLE AS old_rows '
-                       'FOR EACH STATEMENT EXECUTE FUNCTION dbo.refresh_readers(%L)', rights, book);
+                       'FOR EACH STATEMENT EXECUTE FUNCTION %s', rights, refresh);
         readable := 'vestar_readers && (SELECT dbo.login_role_ids(session_user))::integer[]';
         writable := format('IN (SELECT p.InkId FROM %I p WHERE p.w <> 0 '
                            'AND p.InkRole = ANY ((SELECT dbo.login_role_ids(session_user))::integer[]))', rights);

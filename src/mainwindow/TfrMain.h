@@ -85,6 +85,11 @@ public:
     bool DeleteOne(QTreeWidgetItem* node, QString& error, bool byId, bool updateTree);
     bool DeleteSubtree(QTreeWidgetItem* node, QStringList& messages);
     void deleteBranch(QTreeWidgetItem* node);
+    // The branch's statements, children before their parents as DeleteSubtree sends them, a
+    // hundred to a round trip; true when every record is gone. False, having sent what it sent,
+    // when the book is versioned, a trip fails or a record stayed: the one-by-one delete then names
+    // each record that cannot go.
+    bool deleteBranchInTrips(QTreeWidgetItem* node);
     void MoveChildren(const QString& table, qint32 oldParent, qint32 newParent);
     void miDeleteClick();
     // The user's write right on a record node (letter w), as the context menu follows it.

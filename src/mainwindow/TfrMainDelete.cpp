@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 
 namespace {
 
@@ -189,6 +190,42 @@ void TfrMain::deleteRules(bool popupMode) {
     throw EAbort(); // the view was reloaded
 }
 
+bool TfrMain::deleteBranchInTrips(QTreeWidgetItem* node) {
+    TDbAttrCollection* book = NodeBook(node);
+    if (book->isMsul)
+        return false;
+    const QString key = book->keyFieldName();
+    QStringList statements;
+    QStringList ids;
+    std::function<void(QTreeWidgetItem*)> collect = [&](QTreeWidgetItem* branch) {
+        for (int i = 0; i < branch->childCount(); ++i)
+            collect(branch->child(i));
+        const qint32 id = NodeItem(branch)->id();
+        statements << book->deleteByIdStatement(key, id);
+        ids << QString::number(id);
+    };
+    collect(node);
+    if (statements.contains(QString()))
+        return false;
+    TDbUtilsClass* db = TDbUtilsClass::getInstance();
+    try {
+        db->runInTrips(statements);
+        // A record the server kept (another workstation's lock released meanwhile, a row policy)
+        // changed no row and raised nothing: it is counted here instead.
+        constexpr qsizetype perQuery = 1000;
+        for (qsizetype first = 0; first < ids.size(); first += perQuery) {
+            if (db->scalarQuery(QStringLiteral("SELECT count(*) FROM ") + book->mainTableName() +
+                                QStringLiteral(" WHERE ") + key + QStringLiteral(" IN (") +
+                                ids.mid(first, perQuery).join(QLatin1Char(',')) + QLatin1Char(')'))
+                    .toLongLong() != 0)
+                return false;
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
 // The branch goes in one transaction: a record that cannot be deleted leaves the whole branch as it
 // was, with the list of what could not go. The tree is read again once, after the commit.
 void TfrMain::deleteBranch(QTreeWidgetItem* node) {
@@ -199,7 +236,13 @@ void TfrMain::deleteBranch(QTreeWidgetItem* node) {
         TBusyCursor busy;
         try {
             connection.beginTransaction();
-            deleted = DeleteSubtree(node, messages);
+            deleted = deleteBranchInTrips(node);
+            if (!deleted) {
+                // Nothing of it stays: the one-by-one delete names what could not go.
+                TdmDataBase::instance().rollbackIfActive();
+                connection.beginTransaction();
+                deleted = DeleteSubtree(node, messages);
+            }
             if (deleted)
                 connection.commit();
             else

@@ -25,19 +25,12 @@ void TStatementSink::writeAll(const QStringList& statements) {
     }
     if (statements.isEmpty())
         return;
-    TDbUtilsClass* db = TDbUtilsClass::getInstance();
     TDbConnection& connection = TdmDataBase::instance().adoOrtaDatabase();
     const bool own = !connection.inTransaction();
-    constexpr int perTrip = 100;
     try {
         if (own)
             connection.beginTransaction();
-        for (qsizetype first = 0; first < statements.size(); first += perTrip) {
-            QStringList batch;
-            for (const QString& sql : statements.mid(first, perTrip))
-                batch << sql + db->statementEnd();
-            db->runSQL(batch);
-        }
+        TDbUtilsClass::getInstance()->runInTrips(statements);
         if (own)
             connection.commit();
     } catch (...) {

@@ -69,6 +69,8 @@ public:
     void sqlInsert(TMemoryData& record);
     void sqlUpdate(TMemoryData& record);
     void sqlDeleteById(const QString& fieldName, qint32 id);
+    // The statement sqlDeleteById sends; empty when the field is not the main table's.
+    QString deleteByIdStatement(const QString& fieldName, qint32 id) const;
     void sqlDelete(TMemoryData& record);
     static QString lookupSelect(const TDbAttribute& attribute);
 

@@ -284,15 +284,20 @@ void TDbAttrCollection::sqlUpdate(TMemoryData& record) {
         record.fieldByName(key->name)->setValue(newVersion);
 }
 
-void TDbAttrCollection::sqlDeleteById(const QString& fieldName, qint32 id) {
+QString TDbAttrCollection::deleteByIdStatement(const QString& fieldName, qint32 id) const {
     const QString table = mainTableName();
     if (!findAttribute(table, fieldName))
-        return;
+        return {};
     const QString where = QStringLiteral(" WHERE ") + fieldName + QLatin1Char('=') + QString::number(id);
-    expectOneRow(TDbUtilsClass::getInstance()->runSQL(
-        isMsul ? QStringLiteral("UPDATE ") + table +
-                     QStringLiteral(" SET DELETE_DATE=GETDATE(), DELETION_ID=1") + where
-               : QStringLiteral("DELETE FROM ") + table + where));
+    return isMsul ? QStringLiteral("UPDATE ") + table +
+                        QStringLiteral(" SET DELETE_DATE=GETDATE(), DELETION_ID=1") + where
+                  : QStringLiteral("DELETE FROM ") + table + where;
+}
+
+void TDbAttrCollection::sqlDeleteById(const QString& fieldName, qint32 id) {
+    const QString statement = deleteByIdStatement(fieldName, id);
+    if (!statement.isEmpty())
+        expectOneRow(TDbUtilsClass::getInstance()->runSQL(statement));
 }
 
 void TDbAttrCollection::sqlDelete(TMemoryData& record) {

@@ -272,6 +272,15 @@ qint64 TDbUtilsClass::runSQL(const QStringList& lines) {
     return runSQL(joinLines(lines));
 }
 
+void TDbUtilsClass::runInTrips(const QStringList& statements, qsizetype perTrip) {
+    for (qsizetype first = 0; first < statements.size(); first += perTrip) {
+        QStringList trip;
+        for (const QString& sql : statements.mid(first, perTrip))
+            trip << sql + statementEnd();
+        runSQL(trip);
+    }
+}
+
 qint64 TDbUtilsClass::runSQLOn(const QString& sql, TDbConnection* connection) {
     return (connection ? *connection : mainConnection()).execute(sql);
 }

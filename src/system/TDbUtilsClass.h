@@ -40,6 +40,9 @@ public:
     // Each returns the rows the statement changed, -1 when the server does not say.
     qint64 runSQL(const QString& sql);
     qint64 runSQL(const QStringList& lines);
+    // Statements of one kind, each as it is, sent perTrip to a round trip: a save of many records
+    // waits for the server once a hundred records, not once each. The first failing trip raises.
+    void runInTrips(const QStringList& statements, qsizetype perTrip = 100);
     qint64 runSQLOn(const QString& sql, TDbConnection* connection);
     QVariant scalarQuery(const QString& sql);
 

@@ -308,6 +308,24 @@ TEST_F(Deleting, OptionOneDeletesTheBranchWholeOrNotAtAll) {
     EXPECT_EQ(node(QStringLiteral("МП-100 исп.1")), nullptr);
 }
 
+// A record the server keeps without an error (here a rule; a row policy does the same) is not
+// reported as deleted: the branch stays whole and the record is named. The top is kept, so that no
+// reference of a child stops its delete first.
+TEST_F(Deleting, ARecordTheServerSilentlyKeepsLeavesTheBranchWhole) {
+    exec("CREATE RULE \"KeepPressure\" AS ON DELETE TO tMiTypes WHERE OLD.id = 10 DO INSTEAD NOTHING");
+    start("admin_test", "admin");
+    window->tvMainTree->setCurrentItem(node(QStringLiteral("Давление")));
+    answerDeleteDialog(TfrDeleteDlg::DeleteAll);
+    window->miDeleteClick();
+    EXPECT_EQ(value("SELECT count(*) FROM tMiTypes WHERE id IN (10, 11, 12, 20, 21)").toInt(), 5);
+    ASSERT_EQ(ui.errorLists.size(), 1);
+    EXPECT_TRUE(ui.errorLists.first().startsWith(
+        QStringLiteral("Элемент \"Давление\" удалить не удалось из-за ошибки:")))
+        << ui.errorLists.first().toStdString();
+    EXPECT_TRUE(ui.errorLists.first().endsWith(
+        QStringLiteral("Ветвь не удалена: ни одна из её записей не изменена.")));
+}
+
 TEST_F(Deleting, MovingByMenuAndMakingATopGroup) {
     start("admin_test", "admin");
     window->tvMainTree->setCurrentItem(node(QStringLiteral("МП-100")));
