@@ -273,6 +273,8 @@ CREATE TABLE TarifftMiTypes (
     MITypeId integer NOT NULL CONSTRAINT "FK_TarifftMiTypes_tMiTypes" REFERENCES tMiTypes (id),
     CONSTRAINT "PK_TarifftMiTypes" PRIMARY KEY (TariffId, MITypeId)
 );
+-- Deleting a type checks its tariff links: by this index, not by reading them all.
+CREATE INDEX "IX_TarifftMiTypes_MITypeId" ON TarifftMiTypes (MITypeId);
 
 CREATE TABLE TariffVrfOrg (
     TariffId integer NOT NULL CONSTRAINT "FK_TariffVrfOrg_Tariff" REFERENCES Tariff (id) ON DELETE CASCADE,

@@ -71,11 +71,15 @@ END $$;
 
 -- Whether the session's login sees and changes every record of the books: a superuser or a holder
 -- of the administrators' role (role 1).
+-- Asked by every statement on a protected book: role 1 alone is looked up, not all the login's roles.
 CREATE OR REPLACE FUNCTION dbo.is_program_admin() RETURNS boolean
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
-    RETURN EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = session_user AND rolsuper)
-           OR 1 = ANY (dbo.login_role_ids(session_user));
+    RETURN EXISTS (SELECT 1 FROM pg_catalog.pg_authid WHERE rolname = session_user AND rolsuper)
+        OR EXISTS (SELECT 1 FROM public.UserInfo u JOIN public.tUserRoles ur ON ur.InkUser = u.id
+                   JOIN public.tRoles r ON r.id = ur.InkRole
+                   WHERE u.UserName = session_user AND r.id = 1
+                     AND COALESCE(pg_has_role(session_user, dbo.role_server_name(r.fname), 'MEMBER'), false));
 END $$;
 
 -- Row permissions are kept by the security administrators. Anyone else writes them only for a

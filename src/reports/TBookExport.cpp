@@ -100,7 +100,7 @@ void TBookExport::ExportTree(TDbAttrCollection* book, const QString& templatePat
     tree.loadBook(installPath() + QStringLiteral("BusinessData\\ReferenceBooks\\") + book->mainTableName() +
                       QStringLiteral(".xml"),
                   false);
-    // The same cells as one cell a call would write, in two blocks: the ids in column 1, and each
+    // The same cells as one cell a call would write, in blocks: the ids in column 1, and each
     // caption one column further right per level (a call into the spreadsheet per cell costs more
     // than the whole block).
     QList<QVariantList> ids;
@@ -118,15 +118,22 @@ void TBookExport::ExportTree(TDbAttrCollection* book, const QString& templatePat
         };
     if (TATreeDataCollectionItem* top = tree.root() ? tree.root()->firstChild() : nullptr)
         collect(top, 0);
+    // With the captions' marker in the first column the ids stand right before them: one block.
+    const bool together = column == 1;
     QList<QVariantList> captionRows;
     captionRows.reserve(captions.size());
-    for (const auto& [level, caption] : captions) {
+    for (qsizetype i = 0; i < captions.size(); ++i) {
+        const auto& [level, caption] = captions.at(i);
         QVariantList line(deepest + 1);
         line[level] = caption;
-        captionRows << line;
+        captionRows << (together ? ids.at(i) + line : line);
     }
-    sheet.setBlock(row + 1, 1, ids);
-    sheet.setBlock(row + 1, column + 1, captionRows);
+    if (together) {
+        sheet.setBlock(row + 1, 1, captionRows);
+    } else {
+        sheet.setBlock(row + 1, 1, ids);
+        sheet.setBlock(row + 1, column + 1, captionRows);
+    }
     sheet.show();
 }
 
