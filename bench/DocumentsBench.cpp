@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
     bytes.squeeze();
     const QByteArray select = QStringLiteral("Select DOC, FileName from DOC where id=%1").arg(id).toUtf8();
     double rawRead = 1e18;
+    double rawReadAndWrite = 1e18;
     for (int round = 0; round < 3; ++round) {
         QElapsedTimer timer;
         timer.start();
@@ -135,18 +136,26 @@ int main(int argc, char** argv) {
         PGresult* result = PQexecParams(raw, select.constData(), 0, nullptr, nullptr, nullptr, nullptr, 1);
         if (PQntuples(result) != 1 || PQgetlength(result, 0, 0) < size)
             std::printf("raw read failed: %s\n", PQresultErrorMessage(result));
-        PQclear(result);
         rawRead = std::min(rawRead, since(timer));
+        // Opening a document puts it in a file: the same write after the raw read.
+        QFile file(folder.filePath("raw.bin"));
+        file.open(QIODevice::WriteOnly);
+        file.write(PQgetvalue(result, 0, 0), PQgetlength(result, 0, 0));
+        file.close();
+        PQclear(result);
+        rawReadAndWrite = std::min(rawReadAndWrite, since(timer));
     }
     PQfinish(raw);
-    std::printf("document: %lld MB\n"
-                "upload in chunks of %lld bytes: %.1f ms; one raw insert: %.1f ms (ratio %.2f, goal <= 1.2); "
-                "program's peak memory grew by %.1f MB, the server backend's by %.1f MB\n"
-                "open (read and write to a file): %.1f ms; raw read: %.1f ms (ratio %.2f, goal <= 1.2); "
-                "program's peak memory grew by %.1f MB in all, the server backend's by %.1f MB in all\n",
-                qlonglong(megabytes), qlonglong(TDocumentStore::chunkSize), upload, rawInsert,
-                upload / rawInsert, uploadGrowth, backendUpload, open, rawRead, open / rawRead, openGrowth,
-                backendOpen);
+    std::printf(
+        "document: %lld MB\n"
+        "upload in chunks of %lld bytes: %.1f ms; one raw insert: %.1f ms (ratio %.2f, goal <= 1.2); "
+        "program's peak memory grew by %.1f MB, the server backend's by %.1f MB\n"
+        "open (read and write to a file): %.1f ms; raw read: %.1f ms (ratio %.2f); raw read written to a "
+        "file: %.1f ms (ratio %.2f, goal <= 1.2); program's peak memory grew by %.1f MB in all, the server "
+        "backend's by %.1f MB in all\n",
+        qlonglong(megabytes), qlonglong(TDocumentStore::chunkSize), upload, rawInsert, upload / rawInsert,
+        uploadGrowth, backendUpload, open, rawRead, open / rawRead, rawReadAndWrite, open / rawReadAndWrite,
+        openGrowth, backendOpen);
     TdmDataBase::instance().setConnection(nullptr); // before Qt's own statics
     return 0;
 }

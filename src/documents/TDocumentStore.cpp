@@ -29,7 +29,7 @@ QString TDocumentStore::writeToFile(int docId, const std::function<QString()>& f
     const auto query = pieces.isEmpty()
                            ? db->openQuery(QStringLiteral("Select DOC, FileName from DOC where id=") +
                                            QString::number(docId))
-                           : db->openForwardQuery(pieces);
+                           : db->openForwardBytesQuery(pieces);
     if (query->eof())
         return {};
     const QString path =

@@ -38,6 +38,11 @@ public:
     // statement sent meanwhile first reads the remaining rows into it. Errors met among the rows
     // are raised by next().
     virtual std::unique_ptr<TDbQuery> openForwardQuery(const QString& sql) { return openQuery(sql); }
+    // The same for one SELECT of text and bytes columns, its bytes sent as they are where the
+    // server can (not doubled into text): a document read in pieces.
+    virtual std::unique_ptr<TDbQuery> openForwardBytesQuery(const QString& sql) {
+        return openForwardQuery(sql);
+    }
     // The rows the statement changed, -1 when the server does not say (SET NOCOUNT ON, DDL).
     virtual qint64 execute(const QString& sql) = 0;
     // A statement with values bound to its parameters in order (":NAME" on SQL Server, "$1"… on

@@ -259,6 +259,11 @@ std::unique_ptr<TDbQuery> TDbUtilsClass::openForwardQuery(const QString& sql) {
     return mainConnection().openForwardQuery(sql);
 }
 
+std::unique_ptr<TDbQuery> TDbUtilsClass::openForwardBytesQuery(const QString& sql) {
+    connectMain("openQuery");
+    return mainConnection().openForwardBytesQuery(sql);
+}
+
 std::unique_ptr<TDbQuery> TDbUtilsClass::openQueryOn(const QString& sql, TDbConnection* connection) {
     return (connection ? *connection : mainConnection()).openQuery(sql);
 }

@@ -310,12 +310,23 @@ void TPgConnection::freeFromStream() {
 }
 
 std::unique_ptr<TDbQuery> TPgConnection::openForwardQuery(const QString& sql) {
+    return openStream(sql, false);
+}
+
+std::unique_ptr<TDbQuery> TPgConnection::openForwardBytesQuery(const QString& sql) {
+    return openStream(sql, true);
+}
+
+std::unique_ptr<TDbQuery> TPgConnection::openStream(const QString& sql, bool binary) {
     if (m_inTransaction)
         return openQuery(sql); // each statement of a transaction runs behind its savepoint
     if (!isOpen())
         throw lost();
     freeFromStream();
-    if (!PQsendQuery(m_connection, statementText(sql).constData()))
+    const QByteArray text = statementText(sql);
+    // The binary form goes through the extended protocol, which takes a single statement.
+    if (!(binary ? PQsendQueryParams(m_connection, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 1)
+                 : PQsendQuery(m_connection, text.constData())))
         throw lost();
     PQsetSingleRowMode(m_connection);
     m_streamRowsEnded = false;

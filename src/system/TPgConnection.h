@@ -27,6 +27,7 @@ public:
     bool isOpen() const override;
     std::unique_ptr<TDbQuery> openQuery(const QString& sql) override;
     std::unique_ptr<TDbQuery> openForwardQuery(const QString& sql) override;
+    std::unique_ptr<TDbQuery> openForwardBytesQuery(const QString& sql) override;
     qint64 execute(const QString& sql) override;
     qint64 executeWithValues(const QString& sql, const QVariantList& values) override;
     void beginTransaction() override;
@@ -38,6 +39,7 @@ public:
     void cancel();
 
 private:
+    std::unique_ptr<TDbQuery> openStream(const QString& sql, bool binary);
     friend class TPgRowStream;
     struct Outcome {
         TPgResult rows;       // the first result that has columns

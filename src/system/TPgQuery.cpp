@@ -3,6 +3,7 @@
 #include "TRecordWriter.h"
 
 #include <QDateTime>
+#include <QtEndian>
 #include <array>
 #include <charconv>
 #include <limits>
@@ -185,10 +186,31 @@ void TPgQuery::next() {
 }
 
 QVariant TPgQuery::value(int i) const {
-    if (m_row >= m_rows || PQgetisnull(m_result.get(), m_row, i))
+    return m_row < m_rows ? cellValue(m_result.get(), m_row, i, m_types[std::size_t(i)]) : QVariant();
+}
+
+QVariant TPgQuery::cellValue(const PGresult* result, int r, int i, Oid type) {
+    if (PQgetisnull(result, r, i))
         return {};
-    return textValue(m_types[std::size_t(i)], PQgetvalue(m_result.get(), m_row, i),
-                     PQgetlength(m_result.get(), m_row, i));
+    const char* data = PQgetvalue(result, r, i);
+    const int length = PQgetlength(result, r, i);
+    if (PQfformat(result, i) == 0)
+        return textValue(type, data, length);
+    const auto* bytes = reinterpret_cast<const uchar*>(data);
+    switch (type) {
+    case ByteaOid:
+        return QByteArray(data, length);
+    case BoolOid:
+        return length > 0 && data[0] != 0;
+    case Int2Oid:
+        return int(qFromBigEndian<qint16>(bytes));
+    case Int4Oid:
+        return qFromBigEndian<qint32>(bytes);
+    case Int8Oid:
+        return qlonglong(qFromBigEndian<qint64>(bytes));
+    default:
+        return QString::fromUtf8(data, length);
+    }
 }
 
 void TPgQuery::readRow(const std::vector<int>& columns, TRecordWriter& writer) const {

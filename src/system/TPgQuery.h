@@ -33,6 +33,9 @@ public:
     static TSourceField columnField(const PGresult* result, int column);
     // A value in PostgreSQL's text output (DateStyle ISO) as the column's type; null as invalid.
     static QVariant textValue(Oid type, const char* text, int length);
+    // Column i of row r as textValue reads it, or from the binary form when the result has it
+    // (bytes as they are, integers, booleans, and text as text); null as invalid.
+    static QVariant cellValue(const PGresult* result, int r, int i, Oid type);
     // The same value written as data field k of a record being loaded, without a QVariant for the
     // common types.
     static void writeText(Oid type, const char* text, int length, TRecordWriter& writer, int k);

@@ -89,10 +89,7 @@ void TPgRowStream::next() {
 }
 
 QVariant TPgRowStream::value(int i) const {
-    if (!m_current || PQgetisnull(m_current.get(), m_row, i))
-        return {};
-    return TPgQuery::textValue(m_types[std::size_t(i)], PQgetvalue(m_current.get(), m_row, i),
-                               PQgetlength(m_current.get(), m_row, i));
+    return m_current ? TPgQuery::cellValue(m_current.get(), m_row, i, m_types[std::size_t(i)]) : QVariant();
 }
 
 void TPgRowStream::readRow(const std::vector<int>& columns, TRecordWriter& writer) const {

@@ -63,6 +63,10 @@ std::unique_ptr<TDbQuery> TProviderConnection::openForwardQuery(const QString& s
     return inOpenTransaction().openForwardQuery(sql);
 }
 
+std::unique_ptr<TDbQuery> TProviderConnection::openForwardBytesQuery(const QString& sql) {
+    return inOpenTransaction().openForwardBytesQuery(sql);
+}
+
 qint64 TProviderConnection::execute(const QString& sql) {
     return inOpenTransaction().execute(sql);
 }

@@ -11,6 +11,7 @@ public:
     bool isOpen() const override;
     std::unique_ptr<TDbQuery> openQuery(const QString& sql) override;
     std::unique_ptr<TDbQuery> openForwardQuery(const QString& sql) override;
+    std::unique_ptr<TDbQuery> openForwardBytesQuery(const QString& sql) override;
     qint64 execute(const QString& sql) override;
     qint64 executeWithValues(const QString& sql, const QVariantList& values) override;
     void beginTransaction() override;

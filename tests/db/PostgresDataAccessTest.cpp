@@ -491,3 +491,29 @@ TEST_F(PostgresDataAccess, AStatementWithACharacterZeroIsNotSent) {
     EXPECT_THROW(db->openForwardQuery(QStringLiteral("SELECT 1") + QChar(0)), EDBException);
     EXPECT_EQ(db->scalarQuery("SELECT count(*) FROM SpheresGMK").toInt(), 0);
 }
+
+// Bytes read forward in the server's binary form come whole and unchanged, with the text and
+// number columns beside them, read as they would be in text form; nulls stay null.
+TEST_F(PostgresDataAccess, ABytesQueryReadsEveryColumnAsTheTextFormWould) {
+    const QString sql =
+        "SELECT g AS Piece, 'файл ' || g AS FileName, g::int2 AS Small, g::int8 AS Big, g > 1 AS "
+        "Flag, decode(repeat('00ff5c78', g), 'hex') AS Chunk, NULL::bytea AS Nothing "
+        "FROM generate_series(1, 3) g";
+    auto rowsOf = [](std::unique_ptr<TDbQuery> query) {
+        QList<QVariantList> rows;
+        for (; !query->eof(); query->next()) {
+            QVariantList row;
+            for (int i = 0; i < query->fieldCount(); ++i)
+                row << query->value(i);
+            rows << row;
+        }
+        return rows;
+    };
+    const QList<QVariantList> text = rowsOf(db->openForwardQuery(sql));
+    const QList<QVariantList> bytes = rowsOf(db->openForwardBytesQuery(sql));
+    ASSERT_EQ(bytes.size(), 3);
+    EXPECT_EQ(bytes, text);
+    EXPECT_EQ(bytes[2][5].toByteArray(), QByteArray::fromHex("00ff5c7800ff5c7800ff5c78"));
+    EXPECT_EQ(bytes[1][1].toString(), "файл 2");
+    EXPECT_FALSE(bytes[0][6].isValid());
+}
