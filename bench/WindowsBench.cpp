@@ -14,14 +14,14 @@
 #include "TSecurityAdministration.h"
 #include "TdmDataBase.h"
 #include "TfPasswordDlg.h"
-#include "TfrATypes.h"
-#include "TfrDeleteDlg.h"
-#include "TfrMain.h"
-#include "TfrMiType.h"
 #include "TformPermissions.h"
 #include "TformRoleProperties.h"
 #include "TformRoles.h"
 #include "TformUsers.h"
+#include "TfrATypes.h"
+#include "TfrDeleteDlg.h"
+#include "TfrMain.h"
+#include "TfrMiType.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -51,8 +51,8 @@ public:
     double milliseconds() const { return double(m_timer.nsecsElapsed()) / 1e6; }
     void line(const char* window, qint64 count, const char* unit) const {
         const double ms = milliseconds();
-        std::printf("%-58s %8lld %-8s %9.1f ms %8.1f MB  busy cursor: %s\n", window, qlonglong(count), unit, ms,
-                    peakMegabytes() - m_peak, m_user.busyCalls > m_busy || ms < 500 ? "yes" : "NO");
+        std::printf("%-58s %8lld %-8s %9.1f ms %8.1f MB  busy cursor: %s\n", window, qlonglong(count), unit,
+                    ms, peakMegabytes() - m_peak, m_user.busyCalls > m_busy || ms < 500 ? "yes" : "NO");
         std::fflush(stdout);
     }
 
@@ -186,7 +186,8 @@ private:
                             read = col;
                     }
                     // The node's own row stands below the two header rows.
-                    QTest::qWaitForWindowExposed(editor);
+                    if (!QTest::qWaitForWindowExposed(editor))
+                        std::printf("the permission editor was not shown\n");
                     grid.scrollTo(grid.model()->index(2, read));
                     measure = std::make_unique<Measure>(m_user);
                     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
@@ -297,8 +298,8 @@ private:
         m_main.contextMenuFor(node);
         m_main.miDelete->trigger();
         settle();
-        measure->line(qPrintable(QString::fromUtf8(what) + QStringLiteral(": applied to tree shown")), records,
-                      "records");
+        measure->line(qPrintable(QString::fromUtf8(what) + QStringLiteral(": applied to tree shown")),
+                      records, "records");
     }
 
     void select(const QString& caption) {
