@@ -1,5 +1,6 @@
 #include "OrtaUtils.h"
 #include "TEditorSet.h"
+#include "TQtTranslation.h"
 #include "TReportsWindows.h"
 #include "TSecurityAdministration.h"
 #include "TSingleInstance.h"
@@ -33,6 +34,7 @@ QString screenshotFile(const QStringList& arguments) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    const TQtTranslation qtInRussian;
     const TSingleInstance instance(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     if (!instance.acquired())
         return 0;

@@ -1,3 +1,5 @@
+#include "TQtTranslation.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -9,6 +11,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const TQtTranslation qtInRussian; // as the program runs
     // The program logs into its working folder: the tests' logs go to a folder of their own.
     const QTemporaryDir workingFolder;
     QDir::setCurrent(workingFolder.path());

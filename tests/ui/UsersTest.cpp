@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -423,6 +424,11 @@ TEST_F(Users, EffectiveRightsNameTheirRoles) {
             auto* view = qobject_cast<QDialog*>(shown);
             auto* tree = view ? view->findChild<QTreeWidget*>("tvRights") : nullptr;
             EXPECT_NE(tree, nullptr);
+            auto* buttons = view ? view->findChild<QDialogButtonBox*>() : nullptr;
+            EXPECT_NE(buttons, nullptr);
+            if (buttons)
+                EXPECT_EQ(buttons->button(QDialogButtonBox::Close)->text(), "Закрыть")
+                    << "Qt's own texts in Russian";
             for (int i = 0; tree && i < tree->topLevelItemCount(); ++i) {
                 for (int c = 0; c < tree->topLevelItem(i)->childCount(); ++c) {
                     const QTreeWidgetItem* row = tree->topLevelItem(i)->child(c);
