@@ -102,6 +102,26 @@ TEST_F(BookExport, TreeExportIndentsByLevel) {
     EXPECT_EQ(QStringList({sheet.at("A7"), sheet.at("B7")}), QStringList({"13", "Масса"}));
 }
 
+// An ordinary user exports what his tree shows: a record he may not read is left out and its
+// children take its place, even where the server itself does not hide it (row policies off, as on
+// a SQL Server without the optional script).
+TEST_F(BookExport, TheTreeExportHoldsOnlyWhatTheUserMayRead) {
+    exec("ALTER TABLE tMiTypes DISABLE ROW LEVEL SECURITY");
+    exec("INSERT INTO tRoletMiTypes (InkRole, InkId, r, w) VALUES (2, 10, 1, 0), (2, 12, 1, 0), (2, 13, 1, "
+         "0)");
+    windows.reset();
+    window.reset();
+    start("ivanov", "ivanov");
+    windows = std::make_unique<TReportsWindows>(*window);
+    const SavedSheet sheet = print("Типы средств измерений");
+    EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
+    EXPECT_EQ(QStringList({sheet.at("A4"), sheet.at("B4")}), QStringList({"10", "Давление"}));
+    EXPECT_EQ(QStringList({sheet.at("A5"), sheet.at("C5")}), QStringList({"12", "Манометры точные"}))
+        << "under its nearest readable ancestor";
+    EXPECT_EQ(QStringList({sheet.at("A6"), sheet.at("B6")}), QStringList({"13", "Масса"}));
+    EXPECT_EQ(sheet.at("A7"), "") << "nothing else";
+}
+
 // A template without markers: three information boxes, and everything at row 4, column 1 (the data
 // over the header, the title over the data's first cell).
 TEST_F(BookExport, ATemplateWithoutMarkers) {
