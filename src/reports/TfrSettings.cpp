@@ -7,6 +7,7 @@
 #include "TButtonRow.h"
 #include "TDbQuery.h"
 #include "TDbUtilsClass.h"
+#include "TUser.h"
 #include "TUserInteraction.h"
 #include "TfrATypes.h"
 
@@ -91,6 +92,12 @@ TfrSettings::TfrSettings(TfrATypes& typeChooser, QWidget* parent)
     numbers->addRow(QStringLiteral("Уровней типов СИ перед наименованием в годовом графике"), SpinEdit2);
     numbers->addRow(QStringLiteral("Уровней подразделений в годовом графике"), SpinEdit3);
     layout->addLayout(numbers);
+    lbReadOnly = new QLabel(
+        QStringLiteral("У вас нет права изменять настройки: они открыты только для просмотра."), this);
+    lbReadOnly->setObjectName(QStringLiteral("lbReadOnly"));
+    lbReadOnly->setWordWrap(true);
+    lbReadOnly->hide();
+    layout->addWidget(lbReadOnly);
     const TButtonRow buttons(layout, this, "BitBtn1", QStringLiteral("Применить"), "CanselBtn",
                              QStringLiteral("Отменить"));
     BitBtn1 = buttons.confirm;
@@ -146,6 +153,19 @@ void TfrSettings::load() {
         m_unreadReason = errorMessage(e);
     }
     showRow();
+    showReadOnly(TUser::current() &&
+                 !TUser::current()->HasTablePermission(QStringLiteral("Settings"), QStringLiteral("UPDATE")));
+}
+
+void TfrSettings::showReadOnly(bool readOnly) {
+    for (QWidget* box :
+         std::initializer_list<QWidget*>{DBCheckBox1, DBCheckBox2, AutoMoveOn, AutoMoveOff, bbtSubDivs,
+                                         MoveIntervalCopy, MoveIntervalMinimum, DBCheckBox3, BitBtn1})
+        box->setEnabled(!readOnly);
+    for (QSpinBox* number : {SpinEdit1, SpinEdit2, SpinEdit3})
+        number->setReadOnly(readOnly);
+    lbReadOnly->setVisible(readOnly);
+    CanselBtn->setText(readOnly ? QStringLiteral("Закрыть") : QStringLiteral("Отменить"));
 }
 
 void TfrSettings::showRow() {

@@ -6,6 +6,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -39,6 +40,8 @@ public:
     QSpinBox* SpinEdit3;
     QPushButton* BitBtn1;
     QPushButton* CanselBtn;
+    // Shown instead of the editing for a user who may not change the settings.
+    QLabel* lbReadOnly;
 
     // The row as edited, by column name (lower case), and as read.
     QVariantMap Settings;
@@ -46,6 +49,8 @@ public:
 private:
     void load();
     void showRow();
+    // Everything shown, nothing changeable, for a user without the right to update Settings.
+    void showReadOnly(bool readOnly);
     void setFlag(const char* column, bool on);
     void bbtSubDivsClick();
     void BitBtn1Click();

@@ -50,6 +50,35 @@ protected:
 
 } // namespace
 
+// A user who may not change the settings sees them with nothing to change and is told why; an
+// administrator's window is open for changes.
+TEST_F(SystemWindows, SettingsAreReadOnlyForAUserWhoMayNotChangeThem) {
+    exec("UPDATE Settings SET RefInterval = 90000, NewTech = '+'");
+    start("ivanov", "ivanov");
+    windows = std::make_unique<TReportsWindows>(*window);
+    inSettings([&](TfrSettings& settings) {
+        EXPECT_EQ(settings.SpinEdit1->value(), 1) << "the settings are shown";
+        EXPECT_TRUE(settings.DBCheckBox1->isChecked());
+        EXPECT_FALSE(settings.BitBtn1->isEnabled());
+        EXPECT_FALSE(settings.DBCheckBox1->isEnabled());
+        EXPECT_TRUE(settings.SpinEdit1->isReadOnly());
+        EXPECT_FALSE(settings.bbtSubDivs->isEnabled());
+        EXPECT_FALSE(settings.lbReadOnly->isHidden());
+        EXPECT_EQ(settings.lbReadOnly->text(),
+                  "У вас нет права изменять настройки: они открыты только для просмотра.");
+        settings.CanselBtn->click();
+    });
+    EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
+    windows.reset();
+    window.reset();
+    startWindows();
+    inSettings([&](TfrSettings& settings) {
+        EXPECT_TRUE(settings.BitBtn1->isEnabled());
+        EXPECT_TRUE(settings.lbReadOnly->isHidden());
+        settings.CanselBtn->click();
+    });
+}
+
 // Milliseconds shown as whole minutes and stored back; the type of differential manometers chosen
 // in the type chooser; the boxes written as "+" and "-".
 TEST_F(SystemWindows, SettingsShowAndStoreTheRow) {
