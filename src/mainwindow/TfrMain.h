@@ -178,6 +178,9 @@ private:
 
     void buildMenus();
     void showGroupContents(QTreeWidgetItem* node);
+    void showReadRefused(QTreeWidgetItem* node);
+    // Set by BuildBookView when the user may not read the book it was asked for.
+    bool FReadRefused = false;
     // The signed-in session in the status bar; the window where the user left it.
     void showSession();
     void retireView();

@@ -28,9 +28,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
-#include <map>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <map>
 #include <unordered_map>
 
 namespace {
@@ -111,8 +111,12 @@ void TfrMain::OpenSelectedBook() {
         return;
     FFilterText.clear();
     FCurrentNode = node;
+    FReadRefused = false;
     if (!BuildBookView(FCurrentNode)) {
-        showGroupContents(FCurrentNode);
+        if (FReadRefused)
+            showReadRefused(FCurrentNode);
+        else
+            showGroupContents(FCurrentNode);
         return;
     }
     LoadBookData(false, false);
@@ -139,6 +143,22 @@ void TfrMain::retireView() {
     FNavigator = nullptr;
     FTemplateEdit = nullptr;
     FFilterFrame = nullptr;
+}
+
+// A book the user may not read: the right half says so instead of staying empty.
+void TfrMain::showReadRefused(QTreeWidgetItem* node) {
+    FViewBox = new QGroupBox(node->text(0), Panel3);
+    FViewBox->setObjectName(QStringLiteral("gbNoRight"));
+    auto* layout = new QVBoxLayout(FViewBox);
+    auto* text = new QLabel(QStringLiteral("У вас нет права просматривать справочник \"") + node->text(0) +
+                                QStringLiteral("\". Его записи не показываются; право выдаёт администратор "
+                                               "ролей и пользователей."),
+                            FViewBox);
+    text->setObjectName(QStringLiteral("lbNoRight"));
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    layout->addStretch();
+    Panel3->layout()->addWidget(FViewBox);
 }
 
 // A group of the catalogue has no view of its own: the right half names its books instead of
@@ -182,8 +202,10 @@ bool TfrMain::BuildBookView(QTreeWidgetItem* node) {
                                ? QStringLiteral("Работа с разрешениями")
                                : QStringLiteral("Работа со справочниками");
     TUser* user = TUser::current();
-    if (!user || !user->HasStaticPermission(object, QStringLiteral("read")))
+    if (!user || !user->HasStaticPermission(object, QStringLiteral("read"))) {
+        FReadRefused = user != nullptr;
         return false;
+    }
     const bool mayModify = user->HasStaticPermission(object, QStringLiteral("modify"));
 
     const QDir layouts(resolvePath(FAppPath + QStringLiteral("DynamicReferenceBooks\\Xml\\")));

@@ -16,6 +16,7 @@
 #include <QDirIterator>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -165,6 +166,22 @@ TEST_F(BookView, ExcludedButtonsAndAUserWhoMayOnlyRead) {
     ASSERT_NE(window->FNavigator, nullptr);
     EXPECT_EQ(window->FNavigator->visibleButtons(),
               (B::Buttons{B::nbFirst, B::nbPrior, B::nbNext, B::nbLast}));
+}
+
+// A book the user may not read says so in the right half, instead of leaving it empty; the next
+// book he may read shows its grid again.
+TEST_F(BookView, ABookTheUserMayNotReadSaysSo) {
+    start("ivanov", "ivanov");
+    select(QStringLiteral("Роли"));
+    EXPECT_EQ(window->FGrid, nullptr);
+    auto* text = window->findChild<QLabel*>("lbNoRight");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), "У вас нет права просматривать справочник \"Роли\". Его записи не показываются; "
+                            "право выдаёт администратор ролей и пользователей.");
+    EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
+    select(QStringLiteral("Виды поверки"));
+    EXPECT_NE(window->FGrid, nullptr);
+    EXPECT_EQ(window->findChild<QLabel*>("lbNoRight"), nullptr);
 }
 
 // Roles and users are made and deleted only by the security windows, which keep the server's roles
