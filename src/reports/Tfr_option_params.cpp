@@ -81,7 +81,7 @@ void Tfr_option_params::btn1Click() {
     try {
         connection = TOwnConnection::open();
     } catch (const std::exception& e) {
-        errorBox(QString::fromUtf8(e.what()));
+        errorBoxWith(QStringLiteral("Параметры не объединены: нет соединения с базой данных."), e);
         return;
     }
     // Both statements or neither: the references must not move to a parameter while the old one stays.
@@ -94,7 +94,7 @@ void Tfr_option_params::btn1Click() {
     } catch (const std::exception& e) {
         if (connection->inTransaction())
             connection->rollback();
-        errorBox(QString::fromUtf8(e.what()));
+        errorBoxWith(QStringLiteral("Параметры не объединены: ничего не изменено."), e);
         return;
     }
     accept();

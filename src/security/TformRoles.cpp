@@ -61,8 +61,9 @@ void TformRoles::RefreshRoles() {
             entry->setData(Qt::UserRole, roles->value(1));
         }
     } catch (const std::exception& e) {
-        TUserInteraction::instance().messageBox(QString::fromUtf8(e.what()), TMessageKind::Error,
-                                                TMsgButtons::Ok);
+        TUserInteraction::instance().messageBox(QStringLiteral("Список ролей не прочитан.\n\n") +
+                                                    errorMessage(e),
+                                                TMessageKind::Error, TMsgButtons::Ok);
     }
 }
 

@@ -116,7 +116,7 @@ void TformUsers::ReadList(int currentId) {
         tvListUser->expandAll();
         tvListUser->setCurrentItem(nodes.value(currentId, tvListUser->topLevelItem(0)));
     } catch (const std::exception& e) {
-        errorBox(QString::fromUtf8(e.what()));
+        errorBoxWith(QStringLiteral("Список пользователей не прочитан."), e);
     }
     currentChanged();
 }

@@ -1,6 +1,7 @@
 #include "TPgConnection.h"
 
 #include "TConnectionString.h"
+#include "TLogging.h"
 #include "TPgRowStream.h"
 
 #include <QByteArray>
@@ -44,9 +45,24 @@ EDBException splitCode(const QString& message, const QString& fallbackCode) {
     return EDBException(message, fallbackCode);
 }
 
+// The server's words for the user. Where in its own code it failed (CONTEXT: a function and line)
+// tells the user nothing: it goes to the day's log instead of the message.
+QString withoutContext(QString message) {
+    const qsizetype context = message.indexOf(QLatin1String("\nCONTEXT:"));
+    if (context < 0)
+        return message;
+    try {
+        TLogging::writeLog(QStringLiteral("Quillon. EDBException. ") + message.simplified(), TLogging::Daily);
+    } catch (const std::exception&) {
+    }
+    message.truncate(context);
+    return message;
+}
+
 EDBException resultFailure(const PGresult* result) {
     const char* code = PQresultErrorField(result, PG_DIAG_SQLSTATE);
-    return EDBException(text(PQresultErrorMessage(result)), code ? QString::fromLatin1(code) : QString());
+    return EDBException(withoutContext(text(PQresultErrorMessage(result))),
+                        code ? QString::fromLatin1(code) : QString());
 }
 
 } // namespace
@@ -148,7 +164,9 @@ EDBException TPgConnection::connectionFailure(const QString& fallbackCode) {
 EDBException TPgConnection::lost() {
     const QString message = m_connection ? text(PQerrorMessage(m_connection)) : QString();
     close(); // the next statement connects anew
-    return EDBException(message.isEmpty() ? QStringLiteral("Соединение с сервером потеряно") : message,
+    // Said in Russian first: libpq's own text is English ("server closed the connection…").
+    static const QString Lost = QStringLiteral("Соединение с сервером потеряно.");
+    return EDBException(message.trimmed().isEmpty() ? Lost : Lost + QLatin1Char('\n') + message.trimmed(),
                         lostCode);
 }
 

@@ -1,11 +1,14 @@
+#include "EDBException.h"
 #include "EError.h"
 #include "TDbUtilsClass.h"
+#include "TLogging.h"
 #include "TMemoryData.h"
 #include "TPgConnection.h"
 #include "TProviderConnection.h"
 #include "TestDatabase.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <cmath>
 #include <ctime>
 #include <gtest/gtest.h>
@@ -516,4 +519,21 @@ TEST_F(PostgresDataAccess, ABytesQueryReadsEveryColumnAsTheTextFormWould) {
     EXPECT_EQ(bytes[2][5].toByteArray(), QByteArray::fromHex("00ff5c7800ff5c7800ff5c78"));
     EXPECT_EQ(bytes[1][1].toString(), "файл 2");
     EXPECT_FALSE(bytes[0][6].isValid());
+}
+
+// A refusal raised inside a server procedure reaches the user as the server's words alone: where in
+// the procedure it happened goes to the day's log, not into the message.
+TEST_F(PostgresDataAccess, AProceduresRefusalLeavesItsPlaceInTheLog) {
+    try {
+        db->runSQL("SELECT sp_addrole('ORTA-Метрологи')");
+        ADD_FAILURE() << "an existing role was added again";
+    } catch (const EDBException& e) {
+        EXPECT_TRUE(e.message().contains("already exists in the current database"))
+            << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains("CONTEXT")) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains("PL/pgSQL")) << e.message().toStdString();
+    }
+    QFile log(TLogging::fileName(TLogging::Daily));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("PL/pgSQL function"));
 }

@@ -79,6 +79,18 @@ TEST_F(Roles, AnEmptyNameIsRefused) {
     EXPECT_FALSE(roleExists("ORTA-"));
 }
 
+// The connection killed by the server: the roles list says in Russian what did not happen and that
+// the connection was lost, before the server's own text.
+TEST_F(Roles, ALostConnectionIsToldInRussianFirst) {
+    exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'admin_test' AND pid <> "
+         "pg_backend_pid()");
+    inRoles([](TformRoles&) {});
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_TRUE(
+        ui.messages[0].text.startsWith("Список ролей не прочитан.\n\nСоединение с сервером потеряно.\n"))
+        << ui.messages[0].text.toStdString();
+}
+
 // A role left outside ORTADenyObjects by a save that failed half-way joins it at its next save.
 TEST_F(Roles, SavingARoleMakesItAMemberOfDenyObjects) {
     const QString name = roleName("Недоделанная");
