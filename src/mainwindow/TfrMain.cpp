@@ -703,9 +703,19 @@ QString TfrMain::helpTopic(const QWidget* activeWindow) const {
     return QString::fromLatin1(activeWindow->metaObject()->className());
 }
 
+THelpWindow* TfrMain::helpWindow() const {
+    return m_help.data();
+}
+
 void TfrMain::showHelp(const QString& topic) {
     if (!m_help)
-        m_help = std::make_unique<THelpWindow>(helpFolder(FAppPath));
+        m_help = new THelpWindow(helpFolder(FAppPath), this);
+    // While a modal dialog runs only its own windows take input: the help becomes one of them, so
+    // that it can be read and used beside the dialog, and goes back to the main window afterwards.
+    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* owner = modal && modal != m_help ? modal : this;
+    if (m_help->parentWidget() != owner)
+        m_help->setParent(owner, m_help->windowFlags());
     if (topic.isEmpty())
         m_help->showContents();
     else

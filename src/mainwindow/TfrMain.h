@@ -4,6 +4,7 @@
 #include "TMemoryData.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 #include <vector>
 
@@ -120,7 +121,7 @@ public:
     QMenu* contextMenuFor(QTreeWidgetItem* node);
     // The help topic for the window that is active.
     QString helpTopic(const QWidget* activeWindow) const;
-    THelpWindow* helpWindow() const { return m_help.get(); }
+    THelpWindow* helpWindow() const;
 
     QTreeWidget* tvMainTree;
     QWidget* Panel3;
@@ -233,7 +234,8 @@ private:
 
     TfPasswordDlg& m_passwordDialog;
     QStringList m_arguments;
-    std::unique_ptr<THelpWindow> m_help;
+    // Owned by the main window, or by the modal dialog it was last opened over.
+    QPointer<THelpWindow> m_help;
     THelpKeyFilter* m_helpKeys;
     int m_operationDepth = 0;
     bool m_reopenPending = false;

@@ -10,6 +10,7 @@
 #include "TestDatabase.h"
 #include "TestFiles.h"
 #include "TfPasswordDlg.h"
+#include "TfrDeleteDlg.h"
 #include "TfrErrorMes.h"
 #include "TfrMain.h"
 #include "TfrProgressBar.h"
@@ -17,6 +18,7 @@
 #include "WorkstationTest.h"
 
 #include "TreeHelpers.h"
+#include <QApplication>
 #include <QTest>
 
 #include <QDir>
@@ -231,6 +233,32 @@ TEST_F(MainWindow, F1OpensTheTopicOfTheShownBook) {
     QTest::keyClick(main.tvMainTree, Qt::Key_F1);
     ASSERT_NE(main.helpWindow(), nullptr);
     EXPECT_EQ(main.helpWindow()->shownTopic(), "TfrMain_Tariff");
+    main.helpWindow()->hide();
+    ui.answers = {TMsgResult::Ok};
+}
+
+// F1 in a modal dialog: the help is the dialog's own window, shown over it with the dialog's topic
+// and usable while the dialog runs; back from the main window, it belongs to the main window again.
+TEST_F(MainWindow, F1InAModalDialogShowsItsTopicOverTheDialog) {
+    TfrMain& main = start();
+    main.show();
+    QDialog& dialog = *main.frDeleteDlg;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show(); // as exec() shows it, without waiting here
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTest::keyClick(&dialog, Qt::Key_F1);
+    THelpWindow* help = main.helpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->shownTopic(), "TfrDeleteDlg");
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->parentWidget(), &dialog) << "a window of the modal dialog takes input beside it";
+    EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
+    dialog.hide();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    QTest::keyClick(main.tvMainTree, Qt::Key_F1);
+    EXPECT_EQ(main.helpWindow()->parentWidget(), &main) << "a second F1 is answered too";
     main.helpWindow()->hide();
     ui.answers = {TMsgResult::Ok};
 }
