@@ -1,5 +1,6 @@
 #include "OrtaUtils.h"
 #include "TEditorSet.h"
+#include "TProgramVersion.h"
 #include "TQtTranslation.h"
 #include "TReportsWindows.h"
 #include "TSecurityAdministration.h"
@@ -20,6 +21,7 @@
 #include <QImage>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -33,6 +35,14 @@ QString screenshotFile(const QStringList& arguments) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Answered before any window or display is needed.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("vantorel %d.%d.%d.%d\n", TProgramVersion::major, TProgramVersion::minor,
+                        TProgramVersion::release, TProgramVersion::build);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     const TQtTranslation qtInRussian;
     const TSingleInstance instance(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
