@@ -180,6 +180,8 @@ private:
     void buildMenus();
     void showGroupContents(QTreeWidgetItem* node);
     void showReadRefused(QTreeWidgetItem* node);
+    // The template box's button: a file dialog for the spreadsheet template.
+    void chooseTemplate();
     // Set by BuildBookView when the user may not read the book it was asked for.
     bool FReadRefused = false;
     // The signed-in session in the status bar; the window where the user left it.

@@ -18,15 +18,19 @@
 
 #include <map>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -143,6 +147,20 @@ void TfrMain::retireView() {
     FNavigator = nullptr;
     FTemplateEdit = nullptr;
     FFilterFrame = nullptr;
+}
+
+void TfrMain::chooseTemplate() {
+    if (!FTemplateEdit)
+        return;
+    QFileDialog dialog(this, QStringLiteral("Шаблон электронной таблицы"),
+                       QFileInfo(FTemplateEdit->text()).absolutePath());
+    dialog.setObjectName(QStringLiteral("TemplateDialog"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({QStringLiteral("Шаблоны и книги (*.xlt *.xltx *.xls *.xlsx *.ots *.ods)"),
+                           QStringLiteral("Все файлы (*)")});
+    if (TUserInteraction::instance().showModal(&dialog) == QDialog::Accepted &&
+        !dialog.selectedFiles().isEmpty())
+        FTemplateEdit->setText(QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));
 }
 
 // A book the user may not read: the right half says so instead of staying empty.
@@ -299,6 +317,12 @@ bool TfrMain::BuildBookView(QTreeWidgetItem* node) {
             if (!installPath().isEmpty())
                 FTemplateEdit->setText(QDir::toNativeSeparators(
                     resolvePath(installPath() + QStringLiteral("XLTemplates\\Справочники.xlt"))));
+            // The file-name box of the layout: the template is typed or chosen.
+            QAction* browse = FTemplateEdit->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon),
+                                                       QLineEdit::TrailingPosition);
+            browse->setObjectName(QStringLiteral("actChooseTemplate"));
+            browse->setToolTip(QStringLiteral("Выбрать шаблон..."));
+            connect(browse, &QAction::triggered, this, &TfrMain::chooseTemplate);
         } else if (sameText(kind, QStringLiteral("TDBGrid"))) {
             if (name == QLatin1String("dfTechGrid") || name == QLatin1String("dfPspGrid") || !parts.client)
                 continue;

@@ -14,6 +14,7 @@
 #include "TUserInteraction.h"
 #include "TfrMain.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTreeWidgetItem>
 #include <algorithm>
@@ -42,6 +43,11 @@ void TBookExport::PrintBook() {
         m_mainWindow.FTemplateEdit ? m_mainWindow.FTemplateEdit->text().trimmed() : QString();
     if (templatePath.isEmpty()) {
         errorBox(QStringLiteral("Выберите файл-документ для отображения справочника."));
+        return;
+    }
+    if (!QFileInfo(resolvePath(templatePath)).isFile()) {
+        errorBox(QStringLiteral("Шаблон \"") + templatePath +
+                 QStringLiteral("\" не найден. Выберите файл шаблона кнопкой в поле его имени."));
         return;
     }
     if (book->isHierarchical()) {

@@ -77,6 +77,13 @@ void Tfr_option_params::btn1Click() {
         errorBox(QStringLiteral("Основной и удаляемый параметры совпадают."));
         return;
     }
+    // The removed parameter is gone for good: its values move and it is deleted.
+    if (questionBox(QStringLiteral("Значения параметра \"") + DBParams2->currentText() +
+                        QStringLiteral("\" перейдут к параметру \"") + DBParams1->currentText() +
+                        QStringLiteral("\", а сам параметр \"") + DBParams2->currentText() +
+                        QStringLiteral("\" будет удалён. Объединить параметры?"),
+                    TMsgButtons::OkCancel) != TMsgResult::Ok)
+        return;
     std::unique_ptr<TDbConnection> connection;
     try {
         connection = TOwnConnection::open();

@@ -7,7 +7,10 @@
 #include "TSpreadsheetProgram.h"
 #include "WorkstationTest.h"
 
+#include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -137,6 +140,33 @@ TEST_F(BookExport, ATemplateWithoutMarkers) {
     EXPECT_EQ(sheet.at("A4"), "Виды поверки");
     EXPECT_EQ(sheet.at("B4"), "007");
     EXPECT_EQ(sheet.at("A5"), "2");
+}
+
+// A template that is not there is named in the message, and nothing is started; the box's button
+// chooses another template in a file dialog.
+TEST_F(BookExport, AMissingTemplateIsNamedAndAnotherCanBeChosen) {
+    select("Виды поверки");
+    const QString missing = m_folder.filePath("нет такого.xlt");
+    window->FTemplateEdit->setText(missing);
+    window->findChild<QPushButton*>("btPrint")->click();
+    EXPECT_EQ(windows->bookExport().lastWorkbook(), nullptr);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text,
+              "Шаблон \"" + missing + "\" не найден. Выберите файл шаблона кнопкой в поле его имени.");
+
+    const QString chosen = templateWithMarkersAt(1, "chosen.xlt");
+    ui.modalHandlers = {[&](QObject* shown) {
+        auto* dialog = qobject_cast<QFileDialog*>(shown);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        dialog->selectFile(chosen);
+        return int(QDialog::Accepted);
+    }};
+    auto* browse = window->FTemplateEdit->findChild<QAction*>("actChooseTemplate");
+    ASSERT_NE(browse, nullptr);
+    browse->trigger();
+    EXPECT_EQ(window->FTemplateEdit->text(), QDir::toNativeSeparators(chosen));
 }
 
 // Markers right of the last column: the header's line and the wrap reach back to column n + 1, as

@@ -172,12 +172,20 @@ TEST_F(SystemWindows, MergingParameters) {
         dialog.btn1->click();
         EXPECT_EQ(dialog.result(), 0) << "the window stays";
         choose(dialog.DBParams2, 7);
+        ui.answers = {TMsgResult::Cancel};
+        dialog.btn1->click();
+        EXPECT_EQ(dialog.result(), 0) << "cancelled at the question";
+        EXPECT_EQ(value("SELECT count(*) FROM optnl_parameters WHERE optyp_id = 7").toInt(), 1);
         dialog.btn1->click();
     })};
     merge->click();
     settle();
-    ASSERT_EQ(ui.messages.size(), 1u);
+    ASSERT_EQ(ui.messages.size(), 3u);
     EXPECT_EQ(ui.messages[0].text, "Основной и удаляемый параметры совпадают.");
+    EXPECT_EQ(ui.messages[1].text,
+              "Значения параметра \"Кл. точности\" перейдут к параметру \"Класс точности\", а сам "
+              "параметр \"Кл. точности\" будет удалён. Объединить параметры?");
+    EXPECT_EQ(ui.messages[1].buttons, TMsgButtons::OkCancel);
     EXPECT_EQ(
         value("SELECT string_agg(optyp_id::text, ',' ORDER BY id) FROM passport_optnl_parameters").toString(),
         "3,3,3");
@@ -202,8 +210,10 @@ TEST_F(SystemWindows, AFailedMergeMovesNothing) {
         dialog.btn2->click();
     })};
     window->findChild<QPushButton*>("btnMerge")->click();
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_TRUE(ui.messages[0].text.contains("занят"));
+    ASSERT_EQ(ui.messages.size(), 2u) << "the question, then the failure";
+    EXPECT_TRUE(ui.messages[1].text.startsWith("Параметры не объединены: ничего не изменено.\n\n"))
+        << ui.messages[1].text.toStdString();
+    EXPECT_TRUE(ui.messages[1].text.contains("занят"));
     EXPECT_EQ(value("SELECT optyp_id FROM passport_optnl_parameters").toInt(), 7);
 }
 
