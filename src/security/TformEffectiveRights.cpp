@@ -1,5 +1,6 @@
 #include "TformEffectiveRights.h"
 
+#include "DescriptionLoader.h"
 #include "OrtaUtils.h"
 #include "TDbQuery.h"
 #include "TDbUtilsClass.h"
@@ -88,9 +89,26 @@ void TformEffectiveRights::addGrants(const QString& role, QTreeWidgetItem* funct
                 column.startsWith(QLatin1Char('(')) ? QStringLiteral("все функции") : column;
             new QTreeWidgetItem(functions, {function, action, shortName});
         } else if (!action.startsWith(QStringLiteral("чтение"))) {
-            new QTreeWidgetItem(books, {object, action, shortName});
+            new QTreeWidgetItem(books, {bookCaption(object), action, shortName});
         }
     }
+}
+
+QString TformEffectiveRights::bookCaption(const QString& table) {
+    const QString key = table.toLower();
+    if (const auto known = m_captions.constFind(key); known != m_captions.constEnd())
+        return *known;
+    QString caption;
+    try {
+        TXmlAttributes root;
+        if (TDescriptionLoader::loadDescription(
+                installPath() + QStringLiteral("BusinessData\\ReferenceBooks\\") + table + QStringLiteral(".xml"),
+                &root))
+            caption = TDescriptionLoader::xmlAttr(root, QStringLiteral("fname"));
+    } catch (const std::exception&) {
+        // A description that cannot be read leaves the table's name.
+    }
+    return *m_captions.insert(key, caption.isEmpty() ? table : caption);
 }
 
 void TformEffectiveRights::addRowPermissions(int roleId, const QString& role, QTreeWidgetItem* records) {
@@ -124,7 +142,7 @@ void TformEffectiveRights::addRowPermissions(int roleId, const QString& role, QT
             actions << QStringLiteral("просмотр");
         if (TActions::has(item.Actions, 'w'))
             actions << QStringLiteral("изменение");
-        new QTreeWidgetItem(records, {table.mid(5) + QStringLiteral(": ") + record,
+        new QTreeWidgetItem(records, {bookCaption(table.mid(5)) + QStringLiteral(": ") + record,
                                       actions.join(QStringLiteral(", ")), role});
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -21,4 +22,9 @@ public:
 private:
     void addGrants(const QString& role, QTreeWidgetItem* functions, QTreeWidgetItem* books);
     void addRowPermissions(int roleId, const QString& role, QTreeWidgetItem* records);
+    // The caption of the book whose description names the table, as the catalogue shows it; the
+    // table's own name when no description has it.
+    QString bookCaption(const QString& table);
+
+    QHash<QString, QString> m_captions; // by table, in lower case
 };

@@ -442,7 +442,8 @@ TEST_F(Users, EffectiveRightsNameTheirRoles) {
     EXPECT_TRUE(rows.contains("Поверки|чтение, выполнение|Поверители")) << rows.join('\n').toStdString();
     EXPECT_TRUE(rows.contains("Работа со справочниками|изменение|Метрологи"))
         << rows.join('\n').toStdString();
-    EXPECT_TRUE(rows.contains("tmitypes|добавление|Метрологи")) << rows.join('\n').toStdString();
-    EXPECT_TRUE(rows.contains("tMiTypes: Давление|просмотр, изменение|Метрологи"))
+    // Books by the captions the catalogue shows, not by their tables.
+    EXPECT_TRUE(rows.contains("Типы средств измерений|добавление|Метрологи")) << rows.join('\n').toStdString();
+    EXPECT_TRUE(rows.contains("Типы средств измерений: Давление|просмотр, изменение|Метрологи"))
         << rows.join('\n').toStdString();
 }
