@@ -215,6 +215,7 @@ private:
     // A lookup field's list, read now; owned by the view box.
     TMemoryData* lookupList(const TDbAttribute& a);
     void installDataSetHandlers();
+    void typeIntoGridWhenIdle(TDataSetState state);
     void setEditButtons(bool on);
     void setParentLink();
     bool saveRecord(TDbAttrCollection* book, bool raiseErrors, bool updateTree, bool isNew);

@@ -33,6 +33,16 @@ bool navigatorShows(const TDBNavigator* navigator, TDBNavigator::Button button) 
 
 } // namespace
 
+// A record edited in the grid (no editor window took it): once the button's work is over, the
+// focus goes to its first cell, not left in the tree where typing would walk the catalogue.
+void TfrMain::typeIntoGridWhenIdle(TDataSetState state) {
+    if (FGrid && FrxmdData.state() == state)
+        QTimer::singleShot(0, FGrid, [grid = QPointer<TDBGrid>(FGrid), state] {
+            if (grid && grid->data()->state() == state)
+                grid->editFirstCell();
+        });
+}
+
 void TfrMain::installDataSetHandlers() {
     m_viewEvents.beforeInsert = [this](TMemoryData&) {
         if (!navigatorShows(FNavigator, TDBNavigator::nbInsert))
@@ -42,15 +52,11 @@ void TfrMain::installDataSetHandlers() {
     m_viewEvents.afterInsert = [this](TMemoryData&) {
         setParentLink();
         editorLoop(true);
-        // Typed straight into the new row: once the insert is over, the focus goes there.
-        if (FGrid && FrxmdData.state() == TDataSetState::Insert)
-            QTimer::singleShot(0, FGrid, [grid = QPointer<TDBGrid>(FGrid)] {
-                if (grid && grid->data()->state() == TDataSetState::Insert)
-                    grid->editFirstCell();
-            });
+        typeIntoGridWhenIdle(TDataSetState::Insert);
     };
     m_viewEvents.afterEdit = [this](TMemoryData&) {
         editorLoop(false);
+        typeIntoGridWhenIdle(TDataSetState::Edit);
     };
     m_viewEvents.beforeEdit = [this](TMemoryData&) {
         if (!navigatorShows(FNavigator, TDBNavigator::nbEdit))

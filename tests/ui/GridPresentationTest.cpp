@@ -130,6 +130,21 @@ TEST_F(GridPresentation, TheNavigatorsKeys) {
     EXPECT_EQ(window->FGrid->currentIndex().row(), 1);
 }
 
+// ✎ pressed while the tree has the focus: the record's first cell is open for typing, as after "+",
+// so that typing goes into the record and not through the catalogue.
+TEST_F(GridPresentation, EditGoesToTheRecordsFirstCell) {
+    window->tvMainTree->setFocus();
+    press(TDBNavigator::nbEdit);
+    ASSERT_EQ(window->FrxmdData.state(), TDataSetState::Edit);
+    EXPECT_TRUE(window->FGrid->isEditingCell());
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr) << "the focus is in the grid's cell";
+    EXPECT_TRUE(window->FGrid->isAncestorOf(editor));
+    key(Qt::Key_Escape);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Browse);
+}
+
 TEST_F(GridPresentation, BitColumnsAreCheckBoxes) {
     select(QStringLiteral("Поверочные организации"));
     ASSERT_TRUE(window->FrxmdData.locate("sName", QStringLiteral("ЦСМ")));
