@@ -5,11 +5,23 @@
 #include "TMemoryData.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QToolButton>
 
 TGridKeys::TGridKeys(TDBGrid* grid, TDBNavigator* navigator)
     : QObject(grid), m_grid(grid), m_navigator(navigator) {
     grid->installEventFilter(this);
+    grid->viewport()->installEventFilter(this);
+}
+
+// The data-grid habit: leaving the edited row posts it, as ✓ does; a post that is refused keeps
+// the row (the user has been told why). True when the row may be left.
+bool TGridKeys::postBeforeLeaving() {
+    if (!m_grid->data()->isEditing())
+        return true;
+    if (!press(TDBNavigator::nbPost))
+        return false;
+    return !m_grid->data()->isEditing();
 }
 
 bool TGridKeys::press(int button) {
@@ -21,11 +33,21 @@ bool TGridKeys::press(int button) {
 }
 
 bool TGridKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const QModelIndex at = m_grid->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        const bool otherRow = at.isValid() && at.row() != m_grid->data()->recNo() - 1;
+        return otherRow && !postBeforeLeaving();
+    }
     if (watched != m_grid || event->type() != QEvent::KeyPress)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const TMemoryData* data = m_grid->data();
     switch (key->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return data->isEditing() && !postBeforeLeaving();
     case Qt::Key_Insert:
         return key->modifiers() == Qt::NoModifier && press(TDBNavigator::nbInsert);
     case Qt::Key_Delete:

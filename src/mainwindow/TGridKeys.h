@@ -8,7 +8,8 @@ class TDBNavigator;
 // The keys of a book's grid, each doing what a navigator button does and only while that button
 // is shown and enabled (the user's rights and the layout decide): Insert adds a record,
 // Ctrl+Delete deletes it, Esc cancels the edit, Enter edits the current cell of the record being
-// edited. Lives as long as the grid.
+// edited; leaving the edited row (arrow keys, a click on another row) posts it as ✓ does. Lives as
+// long as the grid.
 class TGridKeys : public QObject {
     Q_OBJECT
 
@@ -20,6 +21,7 @@ protected:
 
 private:
     bool press(int button);
+    bool postBeforeLeaving();
 
     TDBGrid* m_grid;
     TDBNavigator* m_navigator;

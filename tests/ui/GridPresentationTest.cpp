@@ -145,6 +145,46 @@ TEST_F(GridPresentation, EditGoesToTheRecordsFirstCell) {
     EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Browse);
 }
 
+// Leaving the edited row writes it, as a data grid does: Down posts and moves on, a click on
+// another row too; a record the save refuses keeps the row, the user told why.
+TEST_F(GridPresentation, LeavingTheEditedRowPostsIt) {
+    const int first = window->FrxmdData.recNo();
+    const qint32 id = window->FrxmdData.fieldByName("id")->asInteger();
+    press(TDBNavigator::nbEdit);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("Тягомеры"));
+    key(Qt::Key_Down);
+    EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Browse);
+    EXPECT_EQ(window->FrxmdData.recNo(), first + 1);
+    EXPECT_EQ(value(QString("SELECT fName FROM tMiTypes WHERE id=%1").arg(id)).toString(), "Тягомеры");
+
+    // Refused: the name is required.
+    const int second = window->FrxmdData.recNo();
+    press(TDBNavigator::nbEdit);
+    editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->clear();
+    key(Qt::Key_Down);
+    EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Edit) << "the record is still being edited";
+    EXPECT_EQ(window->FrxmdData.recNo(), second) << "the row is kept";
+    EXPECT_FALSE(ui.messages.empty()) << "the user is told why";
+    window->FrxmdData.cancel();
+
+    // A click on another row.
+    press(TDBNavigator::nbEdit);
+    editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("Тягомеры 2"));
+    const qint32 edited = window->FrxmdData.fieldByName("id")->asInteger();
+    const QRect other = window->FGrid->visualRect(
+        window->FGrid->model()->index(first - 1, window->FGrid->currentIndex().column()));
+    QTest::mouseClick(window->FGrid->viewport(), Qt::LeftButton, {}, other.center());
+    settle();
+    EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Browse);
+    EXPECT_EQ(value(QString("SELECT fName FROM tMiTypes WHERE id=%1").arg(edited)).toString(), "Тягомеры 2");
+}
+
 TEST_F(GridPresentation, BitColumnsAreCheckBoxes) {
     select(QStringLiteral("Поверочные организации"));
     ASSERT_TRUE(window->FrxmdData.locate("sName", QStringLiteral("ЦСМ")));
