@@ -4,6 +4,7 @@
 #include "OrtaUtils.h"
 #include "TATreeDataCollection.h"
 #include "TATreeDataCollectionItem.h"
+#include "TDateBox.h"
 #include "TDbUtilsClass.h"
 #include "TEditorButtons.h"
 #include "TMemoryData.h"
@@ -98,9 +99,8 @@ TfrTariff::TfrTariff(QWidget* parent)
     DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
     DBEdit2 = new QLineEdit(params);
     DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
-    DBDateEdit1 = new QLineEdit(params);
+    DBDateEdit1 = new TDateBox(params);
     DBDateEdit1->setObjectName(QStringLiteral("DBDateEdit1"));
-    DBDateEdit1->setPlaceholderText(QStringLiteral("ДД.ММ.ГГГГ"));
     DBCheckBox1 = new QCheckBox(QStringLiteral("Расценка действительна"), params);
     DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
     form->addRow(QStringLiteral("Наименование*"), DBEdit1);
@@ -330,7 +330,7 @@ void TfrTariff::btOkClick() {
             if (TField* price = FRecord->findField(QStringLiteral("TariffHistory.Price")))
                 price->setText(DBEdit2->text());
             if (TField* date = FRecord->findField(QStringLiteral("TariffHistory.TariffDate")))
-                date->setText(DBDateEdit1->text());
+                date->setText(DBDateEdit1->dateText());
             if (TField* status = FRecord->findField(QStringLiteral("Status")))
                 status->setValue(DBCheckBox1->isChecked() ? QStringLiteral("+") : QStringLiteral("-"));
         }))

@@ -13,6 +13,7 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TATreeDataCollection;
+class TDateBox;
 class TMemoryData;
 
 // "Расценка": a tariff's name, price from a date on (its history), validity, and what it applies to:
@@ -30,7 +31,7 @@ public:
 
     QLineEdit* DBEdit1;     // fname
     QLineEdit* DBEdit2;     // TariffHistory.Price
-    QLineEdit* DBDateEdit1; // TariffHistory.TariffDate
+    TDateBox* DBDateEdit1;  // TariffHistory.TariffDate
     QCheckBox* DBCheckBox1; // Status
     QListWidget* lvVrfType;
     QTreeWidget* tvAllTree;

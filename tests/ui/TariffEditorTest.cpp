@@ -1,15 +1,19 @@
 // The tariff editor opened from "Расценки на поверку" by the navigator, on the real server: the
 // price history, the kinds and organisations, and the choice of instrument types by groups.
+#include "TDateBox.h"
 #include "TDbConnection.h"
 #include "TEditorSet.h"
 #include "TTariffFilterFrame.h"
 #include "TfrTariff.h"
 #include "WorkstationTest.h"
 
+#include <QAction>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -92,12 +96,23 @@ TEST_F(TariffEditor, ThePriceHistory) {
     ui.modalHandlers = {inEditor<TfrTariff>([](TfrTariff& e) {
         EXPECT_EQ(e.DBEdit2->text(), "120");
         e.DBEdit2->setText("150");
-        e.DBDateEdit1->setText("01.07.2026");
+        // Digits alone make the date; the calendar chooses one too.
+        e.DBDateEdit1->clear();
+        e.DBDateEdit1->setFocus();
+        QTest::keyClicks(e.DBDateEdit1, "01072026");
+        EXPECT_EQ(e.DBDateEdit1->text(), "01.07.2026");
+        e.DBDateEdit1->findChild<QAction*>("actCalendar")->trigger();
+        ASSERT_NE(e.DBDateEdit1->calendar(), nullptr);
+        EXPECT_TRUE(e.DBDateEdit1->calendar()->isVisible());
+        EXPECT_EQ(e.DBDateEdit1->calendar()->selectedDate(), QDate(2026, 7, 1));
+        Q_EMIT e.DBDateEdit1->calendar()->clicked(QDate(2026, 7, 15));
+        EXPECT_EQ(e.DBDateEdit1->text(), "15.07.2026");
+        EXPECT_FALSE(e.DBDateEdit1->calendar()->isVisible());
         e.btOk->click();
     })};
     press(B::nbEdit);
     EXPECT_EQ(rows("SELECT Price, to_char(TariffDate, 'YYYY-MM-DD') FROM TariffHistory ORDER BY 2"),
-              "120/2026-01-01, 150/2026-07-01");
+              "120/2026-01-01, 150/2026-07-15");
     EXPECT_EQ(window->FrxmdData.fieldByName("TariffHistory.Price")->value().toDouble(), 150.0);
 }
 
