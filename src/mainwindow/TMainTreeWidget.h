@@ -14,4 +14,6 @@ public:
 
 protected:
     QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
+    // A caption cut short by the tree's width ("…") is shown whole in a tooltip.
+    bool viewportEvent(QEvent* event) override;
 };

@@ -19,7 +19,9 @@
 
 #include "TreeHelpers.h"
 #include <QApplication>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 #include <QDir>
 #include <QMenu>
@@ -260,6 +262,33 @@ TEST_F(MainWindow, F1InAModalDialogShowsItsTopicOverTheDialog) {
     QTest::keyClick(main.tvMainTree, Qt::Key_F1);
     EXPECT_EQ(main.helpWindow()->parentWidget(), &main) << "a second F1 is answered too";
     main.helpWindow()->hide();
+    ui.answers = {TMsgResult::Ok};
+}
+
+// A caption the tree's width cuts short shows whole in a tooltip; one that fits shows none.
+TEST_F(MainWindow, ALongCaptionShowsWholeInATooltip) {
+    TfrMain& main = start();
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    auto tipAt = [&](const QString& caption) -> QString {
+        QToolTip::hideText();
+        // Hidden after its fade.
+        for (int i = 0; i < 100 && QToolTip::isVisible(); ++i)
+            QTest::qWait(20);
+        QTreeWidgetItem* node = topNode(main.tvMainTree, caption);
+        EXPECT_NE(node, nullptr) << caption.toStdString();
+        if (!node)
+            return QString();
+        const QPoint at = main.tvMainTree->visualItemRect(node).center();
+        QHelpEvent help(QEvent::ToolTip, at, main.tvMainTree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(main.tvMainTree->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    main.tvMainTree->setFixedWidth(200);
+    const QString longCaption = QStringLiteral("Сферы государственного метрологического контроля");
+    EXPECT_EQ(tipAt(longCaption), longCaption);
+    EXPECT_EQ(tipAt(QStringLiteral("Виды поверки")), QString());
+    QToolTip::hideText();
     ui.answers = {TMsgResult::Ok};
 }
 
