@@ -15,8 +15,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -103,7 +105,8 @@ TTariffFilterFrame::TTariffFilterFrame(QWidget* parent)
     if (auto* statuses = qobject_cast<QBoxLayout*>(rdgrpStatus->layout()))
         statuses->setDirection(QBoxLayout::TopToBottom);
     row->addLayout(buttons);
-    setMaximumHeight(190);
+    // Room for seven rows in the lists, so that a choice is seen without scrolling at once.
+    setMaximumHeight(260);
     // The view decides the width: the filter's lists shrink rather than widen the window.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
@@ -117,6 +120,14 @@ TTariffFilterFrame::TTariffFilterFrame(QWidget* parent)
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
+    // The kinds are short words: the list is as wide as the longest, not cut ("Внеочередна…").
+    int widest = 0;
+    for (int i = 0; i < lvVrfType->count(); ++i)
+        widest = std::max(widest, lvVrfType->fontMetrics().horizontalAdvance(lvVrfType->item(i)->text()));
+    const int check = lvVrfType->style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+                      2 * lvVrfType->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+    lvVrfType->setMinimumWidth(widest + check + 2 * lvVrfType->frameWidth() +
+                               lvVrfType->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 12);
     FMiTypesTree->loadBook(installPath() + QStringLiteral("BusinessData\\ReferenceBooks\\tMiTypes.xml"),
                            true);
     if (TATreeDataCollectionItem* book =

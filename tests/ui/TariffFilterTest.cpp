@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -55,6 +56,30 @@ protected:
 };
 
 } // namespace
+
+// The filter's lists show their texts whole and several rows at once, in a window of usual size.
+TEST_F(TariffFilter, TheListsShowTheirTextsWhole) {
+    exec("INSERT INTO VrfType (id, fName) OVERRIDING SYSTEM VALUE VALUES (3, 'Внеочередная'), (4, "
+         "'Инспекционная'), "
+         "(5, 'Экспертная'), (6, 'Перед вводом в эксплуатацию')");
+    window->resize(1100, 720);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    select(QStringLiteral("Виды поверки"));
+    select(QStringLiteral("Расценки на поверку"));
+    frame = qobject_cast<TTariffFilterFrame*>(window->FFilterFrame);
+    ASSERT_NE(frame, nullptr);
+    settle();
+    QListWidget* kinds = frame->lvVrfType;
+    for (int i = 0; i < kinds->count(); ++i) {
+        const QRect row = kinds->visualItemRect(kinds->item(i));
+        EXPECT_GE(kinds->viewport()->width() - row.left(),
+                  kinds->fontMetrics().horizontalAdvance(kinds->item(i)->text()))
+            << kinds->item(i)->text().toStdString();
+    }
+    EXPECT_GE(kinds->viewport()->height() / kinds->visualItemRect(kinds->item(0)).height(), 6)
+        << "rows in view";
+}
 
 TEST_F(TariffFilter, EachConditionSelectsItsTariffs) {
     EXPECT_TRUE(rows().isEmpty()) << "the list waits for the filter";
