@@ -119,9 +119,16 @@ TfrMiType::TfrMiType(TfrATypes& chooser, TFormGosReestr& gosReestr, TFormCodiff&
     lvLink->setHeaderLabels({QStringLiteral("Поле"), QStringLiteral("Значение")});
     lvLink->setRootIsDecorated(false);
     lvLink->setWordWrap(true);
+    for (int i = 0; i < TLinkInfoFields::count; ++i) {
+        auto* row = new QTreeWidgetItem(QStringList{TLinkInfoFields::caption(i), QString()});
+        row->setToolTip(0, TLinkInfoFields::caption(i));
+        lvLink->addTopLevelItem(row);
+    }
+    // The captions are known and short; the values are what the user reads: they get the rest.
+    int captions = 0;
     for (int i = 0; i < TLinkInfoFields::count; ++i)
-        lvLink->addTopLevelItem(new QTreeWidgetItem(QStringList{TLinkInfoFields::caption(i), QString()}));
-    lvLink->setColumnWidth(0, 270);
+        captions = std::max(captions, lvLink->fontMetrics().horizontalAdvance(TLinkInfoFields::caption(i)));
+    lvLink->setColumnWidth(0, std::min(captions + 16, 200));
     btnUnLink = button("btnUnLink", QStringLiteral("Снять привязку"), GroupBox2);
     btnNewDT = button("btnNewDT", QStringLiteral("Редактировать привязку"), GroupBox2);
     auto* linkButtons = new QHBoxLayout;
@@ -197,6 +204,9 @@ TfrMiType::TfrMiType(TfrATypes& chooser, TFormGosReestr& gosReestr, TFormCodiff&
     splitter->addWidget(GroupBox1);
     splitter->setStretchFactor(0, 2);
     splitter->setStretchFactor(1, 3);
+    // The stretch shares what the window gains later; the first share is set here, so that the
+    // binding's values are readable from the start.
+    splitter->setSizes({540, 640});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(splitter, 1);
     layout->addLayout(

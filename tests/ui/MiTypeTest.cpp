@@ -361,6 +361,19 @@ TEST_F(MiType, ANewTypeWithANewLocalDeviceType) {
     EXPECT_EQ(row[0].toString(), "МТИ-1216/МТИ-1216/2/Манометры/МТИ-1216/27/4/t");
 }
 
+// The binding list gives its values the room: at the editor's own size the value column is wider
+// than the captions' column.
+TEST_F(MiType, TheBindingsValuesHaveRoom) {
+    edit(QStringLiteral("Типы средств измерений"), QStringLiteral("Давление"),
+         {inEditor<TfrMiType>([](TfrMiType& e) {
+             e.show();
+             EXPECT_TRUE(QTest::qWaitForWindowExposed(&e));
+             EXPECT_GT(e.lvLink->columnWidth(1), e.lvLink->columnWidth(0));
+             EXPECT_GE(e.lvLink->columnWidth(1), 150);
+             e.btnCancel->click();
+         })});
+}
+
 // The form type of a saved group goes to every type below it, one UPDATE each; an empty form type
 // keeps the editor open.
 TEST_F(MiType, TheFormTypeIsCarriedDownTheTree) {
