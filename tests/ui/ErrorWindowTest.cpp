@@ -76,6 +76,8 @@ TEST(MessageBox, HasTheTitleTheIconAndRussianButtons) {
         ASSERT_NE(box, nullptr);
         title = box->windowTitle();
         icon = box->icon();
+        EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(title) + 100)
+            << "the title bar has room for the whole caption";
         for (QAbstractButton* b : box->buttons())
             buttons << b->text();
         box->button(QMessageBox::No)->click();

@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 namespace {
 
@@ -84,6 +86,13 @@ int TWidgetInteraction::titledMessageBox(const QString& text, TMessageKind kind,
             box.setDefaultButton(choice.button);
     }
     box.setEscapeButton(choices.back().button);
+    // A short text makes a narrow box, whose title bar cuts the caption ("АРМ ...атора"): the box
+    // is made as wide as the caption needs, with room for the title bar's buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int captionWidth = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 160;
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     const auto pressed = QMessageBox::StandardButton(box.exec());
     for (const ButtonChoice& choice : choices) {
         if (choice.button == pressed)
