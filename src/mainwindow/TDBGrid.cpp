@@ -92,7 +92,7 @@ TDBGrid::TDBGrid(TMemoryData* data, QWidget* parent) : QTableView(parent), m_dat
                     return;
                 } catch (const EAbort&) {
                 } catch (const std::exception& e) {
-                    errorBox(errorMessage(e));
+                    errorBox(failureText(e));
                 }
                 // The record set refused to move: the view goes back to its row.
                 QTimer::singleShot(0, this, [this] { followRecordSet(m_data->recNo()); });
@@ -170,7 +170,7 @@ void TDBGrid::cycleSort(int column) {
                                              : name + (m_sortStep == 2 ? QStringLiteral(" DESC") : QString()),
                              true);
     } catch (const std::exception& e) {
-        errorBox(errorMessage(e));
+        errorBox(failureText(e));
         return;
     }
     horizontalHeader()->setSortIndicatorShown(m_sortStep != 0);

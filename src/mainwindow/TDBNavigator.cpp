@@ -93,7 +93,7 @@ void TDBNavigator::click(Button b) {
             act(b);
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
-        errorBox(errorMessage(e));
+        errorBox(failureText(e));
     }
     if (self)
         updateEnabled();

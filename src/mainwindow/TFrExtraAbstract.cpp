@@ -30,7 +30,7 @@ bool TFrExtraAbstract::writeRecord(const std::function<void()>& write) {
     } catch (const EAbort&) {
         return false; // the field has told the user
     } catch (const std::exception& e) {
-        errorBox(errorMessage(e));
+        errorBox(failureText(e));
         return false;
     }
 }

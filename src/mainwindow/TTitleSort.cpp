@@ -27,7 +27,7 @@ void TTitleSort::click(int column) {
         list.setSortOrder(
             list.field(column)->fieldName() + (m_direction < 0 ? QStringLiteral(" DESC") : QString()), true);
     } catch (const std::exception& e) {
-        errorBox(errorMessage(e));
+        errorBox(failureText(e));
     }
     showMark();
 }

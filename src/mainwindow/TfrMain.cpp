@@ -663,13 +663,13 @@ bool TfrMain::resolvePendingEdit() {
             return false;
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
-        errorBox(errorMessage(e));
+        errorBox(failureText(e));
     }
     return !FrxmdData.isEditing(); // a save that failed keeps the user with his record
 }
 
 void TfrMain::showViewError(const std::exception& error) {
-    errorBox(errorMessage(error));
+    errorBox(failureText(error));
 }
 
 // ---- context menu, keys, help ----

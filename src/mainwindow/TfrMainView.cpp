@@ -288,7 +288,7 @@ bool TfrMain::BuildBookView(QTreeWidgetItem* node) {
                         if (printBook)
                             printBook();
                     } catch (const std::exception& e) {
-                        errorBox(QString::fromUtf8(e.what()));
+                        errorBox(failureText(e));
                     }
                 });
             }

@@ -58,7 +58,7 @@ void TfrProgressBar::runJob() {
         if (m_job)
             m_job(*this);
     } catch (const std::exception& e) {
-        errorBox(errorMessage(e));
+        errorBox(failureText(e));
     }
     m_started = false;
     accept();

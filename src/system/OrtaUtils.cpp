@@ -1,6 +1,7 @@
 #include "OrtaUtils.h"
 
 #include "EAbort.h"
+#include "EDBException.h"
 #include "EError.h"
 #include "TMemoryData.h"
 #include "TOrtaSettings.h"
@@ -38,6 +39,15 @@ QString errorMessage(const std::exception& error) {
     if (const auto* own = dynamic_cast<const EError*>(&error))
         return own->message();
     return QString::fromUtf8(error.what());
+}
+
+QString failureText(const std::exception& error) {
+    const QString message = errorMessage(error);
+    // The server's and the driver's words; the program's own database texts are Russian already.
+    const bool russian = !message.isEmpty() && message.at(0).script() == QChar::Script_Cyrillic;
+    if (russian || !dynamic_cast<const EDBException*>(&error))
+        return message;
+    return QStringLiteral("Операция не выполнена: сервер базы данных отказал.\n\n") + message;
 }
 
 int errorBoxWith(const QString& text, const std::exception& error) {

@@ -21,6 +21,10 @@ int questionBox(const QString& text, int buttons);
 // operation ("Не удалось подгрузить справочник." and the server's message below).
 int errorBoxWith(const QString& text, const std::exception& error);
 QString errorMessage(const std::exception& error);
+// The failure as the user reads it where no window names what did not happen: a database error in
+// the server's or the driver's words (English on PostgreSQL and SQL Server alike) comes after a
+// Russian line that says nothing was done; any other text stays as it is.
+QString failureText(const std::exception& error);
 
 // The installation folder from the settings store ("path"; user scope, then machine scope).
 QString installPath();

@@ -1,4 +1,6 @@
 #include "EAbort.h"
+#include "EDBException.h"
+#include "EError.h"
 #include "OrtaUtils.h"
 #include "SettingsSandbox.h"
 #include "TMemoryData.h"
@@ -107,4 +109,18 @@ TEST(UtilitiesSettings, InstallPathFromTheMachineWhenTheUserHasNone) {
 
 TEST(UserInteraction, WithoutAServiceNothingIsAnsweredForTheUser) {
     EXPECT_THROW(errorBox("x"), EError);
+}
+
+// Where no window names what failed, the server's words come after a Russian line; the program's
+// own texts, already Russian, stay as they are.
+TEST(FailureText, TheServersWordsFollowARussianLine) {
+    EXPECT_EQ(
+        failureText(EDBException("ERROR:  permission denied for table vrftype", "42501")),
+        "Операция не выполнена: сервер базы данных отказал.\n\nERROR:  permission denied for table vrftype");
+    EXPECT_EQ(failureText(EDBException("[FreeTDS][SQL Server]Login failed", "28000")),
+              "Операция не выполнена: сервер базы данных отказал.\n\n[FreeTDS][SQL Server]Login failed");
+    EXPECT_EQ(failureText(EError("Запись изменена другим пользователем.")),
+              "Запись изменена другим пользователем.");
+    EXPECT_EQ(failureText(EDBException("Соединение с сервером потеряно.", "08006")),
+              "Соединение с сервером потеряно.");
 }
