@@ -13,19 +13,7 @@ TBenchUser::~TBenchUser() {
 
 int TBenchUser::messageBox(const QString& text, TMessageKind, int buttons) {
     shown << text;
-    switch (buttons) {
-    case TMsgButtons::YesNoCancel:
-    case TMsgButtons::YesNo:
-    case TMsgButtons::SaveDiscardCancel:
-    case TMsgButtons::OverwriteReload:
-        return TMsgResult::Yes;
-    case TMsgButtons::AbortRetryIgnore:
-        return TMsgResult::Abort;
-    case TMsgButtons::RetryCancel:
-        return TMsgResult::Cancel;
-    default:
-        return TMsgResult::Ok;
-    }
+    return firstButtonAnswer(buttons);
 }
 
 void TBenchUser::showErrors(const QString& text) {

@@ -25,3 +25,19 @@ TUserInteraction& TUserInteraction::instance() {
 void TUserInteraction::install(TUserInteraction* service) {
     installed = service;
 }
+
+int TUserInteraction::firstButtonAnswer(int buttons) {
+    switch (buttons) {
+    case TMsgButtons::AbortRetryIgnore:
+        return TMsgResult::Abort;
+    case TMsgButtons::YesNoCancel:
+    case TMsgButtons::YesNo:
+    case TMsgButtons::SaveDiscardCancel:
+    case TMsgButtons::OverwriteReload:
+        return TMsgResult::Yes;
+    case TMsgButtons::RetryCancel:
+        return TMsgResult::Retry;
+    default:
+        return TMsgResult::Ok;
+    }
+}

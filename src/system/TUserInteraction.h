@@ -44,6 +44,8 @@ public:
     virtual void setBusy(bool busy) = 0;
     // Shows a window (a dialog) modally and returns its result.
     virtual int showModal(QObject* window) = 0;
+    // The answer of a set's first button (OK, Yes, Abort, Retry): what a user who confirms gives.
+    static int firstButtonAnswer(int buttons);
 };
 
 // The busy cursor for a scope.

@@ -27,19 +27,7 @@ int TScriptedInteraction::messageBox(const QString& text, TMessageKind kind, int
         answers.pop_front();
         return answer;
     }
-    switch (buttons) {
-    case TMsgButtons::AbortRetryIgnore:
-        return TMsgResult::Abort;
-    case TMsgButtons::YesNoCancel:
-    case TMsgButtons::YesNo:
-    case TMsgButtons::SaveDiscardCancel:
-    case TMsgButtons::OverwriteReload:
-        return TMsgResult::Yes;
-    case TMsgButtons::RetryCancel:
-        return TMsgResult::Retry;
-    default:
-        return TMsgResult::Ok;
-    }
+    return firstButtonAnswer(buttons);
 }
 
 void TScriptedInteraction::showErrors(const QString& text) {

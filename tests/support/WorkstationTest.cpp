@@ -6,6 +6,7 @@
 #include "TdmDataBase.h"
 #include "TfrATypes.h"
 
+#include <QFileDialog>
 #include <QPushButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -69,6 +70,17 @@ std::function<int(QObject*)> WorkstationTest::pickInChooser(const QString& capti
             chooser->TreeView1->setCurrentItem(found.first());
         chooser->BitBtn1->click();
         return chooser->result();
+    };
+}
+
+std::function<int(QObject*)> WorkstationTest::chooseFile(const QString& path) {
+    return [path](QObject* shown) {
+        auto* dialog = qobject_cast<QFileDialog*>(shown);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        dialog->selectFile(path);
+        return int(QDialog::Accepted);
     };
 }
 

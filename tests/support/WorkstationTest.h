@@ -53,6 +53,8 @@ public:
 protected:
     // The scripted user at the node chooser: picks the node with this caption and presses OK.
     static std::function<int(QObject*)> pickInChooser(const QString& caption);
+    // The scripted user at a file dialog: chooses the file at path and presses OK.
+    static std::function<int(QObject*)> chooseFile(const QString& path);
 
     QTemporaryDir m_folder;
     SettingsSandbox settings;

@@ -155,14 +155,7 @@ TEST_F(BookExport, AMissingTemplateIsNamedAndAnotherCanBeChosen) {
               "Шаблон \"" + missing + "\" не найден. Выберите файл шаблона кнопкой в поле его имени.");
 
     const QString chosen = templateWithMarkersAt(1, "chosen.xlt");
-    ui.modalHandlers = {[&](QObject* shown) {
-        auto* dialog = qobject_cast<QFileDialog*>(shown);
-        EXPECT_NE(dialog, nullptr);
-        if (!dialog)
-            return int(QDialog::Rejected);
-        dialog->selectFile(chosen);
-        return int(QDialog::Accepted);
-    }};
+    ui.modalHandlers = {chooseFile(chosen)};
     auto* browse = window->FTemplateEdit->findChild<QAction*>("actChooseTemplate");
     ASSERT_NE(browse, nullptr);
     browse->trigger();

@@ -82,16 +82,6 @@ protected:
         file.write(bytes);
         return path;
     }
-    static std::function<int(QObject*)> chooseFile(const QString& path) {
-        return [path](QObject* shown) {
-            auto* dialog = qobject_cast<QFileDialog*>(shown);
-            EXPECT_NE(dialog, nullptr);
-            if (!dialog)
-                return int(QDialog::Rejected);
-            dialog->selectFile(path);
-            return int(QDialog::Accepted);
-        };
-    }
     // The progress window as it runs: shown, its job done, closed.
     static int runProgress(QObject* shown) {
         auto* progress = qobject_cast<TfrProgressBar*>(shown);
