@@ -69,6 +69,16 @@ QString tempPath() {
     return path.left(260);
 }
 
+namespace {
+
+// A form has many boxes: the message says which one holds what cannot be a number.
+QString whereTyped(const TField& field, const QString& text) {
+    return QStringLiteral("\n\nПоле \"") + field.displayLabel() + QStringLiteral("\": \"") + text +
+           QStringLiteral("\".");
+}
+
+} // namespace
+
 void setFloatFromText(TField& field, const QString& text) {
     if (text.isEmpty()) {
         field.clear();
@@ -76,7 +86,7 @@ void setFloatFromText(TField& field, const QString& text) {
     }
     double value = 0;
     if (!tryStrToFloat(text, value)) {
-        errorBox(QStringLiteral("Ошибка при вводе числового значения"));
+        errorBox(QStringLiteral("Ошибка при вводе числового значения") + whereTyped(field, text));
         throw EAbort();
     }
     field.setValue(value);
@@ -89,7 +99,7 @@ void setIntegerFromText(TField& field, const QString& text) {
     }
     qint32 value = 0;
     if (!tryStrToInt(text, value)) {
-        errorBox(QStringLiteral("Ошибка при вводе целочисленного значения"));
+        errorBox(QStringLiteral("Ошибка при вводе целочисленного значения") + whereTyped(field, text));
         throw EAbort();
     }
     field.setValue(value);

@@ -48,7 +48,8 @@ TEST_F(Utilities, MessageBoxesGoThroughTheServiceWithTheirKind) {
 TEST_F(Utilities, IntegerInputRejectsBadTextAndKeepsTheOldValue) {
     TField& count = *data.fieldByName("Count");
     EXPECT_THROW(setIntegerFromText(count, "12a"), EAbort);
-    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Ошибка при вводе целочисленного значения")});
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Ошибка при вводе целочисленного значения\n\nПоле "
+                                                     "\"Количество\": \"12a\".")});
     EXPECT_EQ(count.asInteger(), 3);
     setIntegerFromText(count, "-7");
     EXPECT_EQ(count.asInteger(), -7);
@@ -61,7 +62,8 @@ TEST_F(Utilities, FloatInputAcceptsTheDecimalComma) {
     setFloatFromText(price, "2,75");
     EXPECT_DOUBLE_EQ(price.asFloat(), 2.75);
     EXPECT_THROW(setFloatFromText(price, "2,7,5"), EAbort);
-    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Ошибка при вводе числового значения")});
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral(
+                              "Ошибка при вводе числового значения\n\nПоле \"Цена\": \"2,7,5\".")});
     EXPECT_DOUBLE_EQ(price.asFloat(), 2.75);
     price.onSetText = setFloatFromText; // as editors install it
     price.setText("");
