@@ -83,6 +83,9 @@ TTariffFilterFrame::TTariffFilterFrame(QWidget* parent)
     auto* orgs = new QGroupBox(QStringLiteral(" Список организаций-поверителей "), filter);
     cmbxVrfOgr = new QComboBox(orgs);
     cmbxVrfOgr->setObjectName(QStringLiteral("cmbxVrfOgr"));
+    // The organisations' names are long; the list drops down whole, the box itself may be narrow.
+    cmbxVrfOgr->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbxVrfOgr->setMinimumContentsLength(6);
     auto* orgsLayout = new QVBoxLayout(orgs);
     orgsLayout->addWidget(cmbxVrfOgr);
     orgsLayout->addStretch();
@@ -92,19 +95,21 @@ TTariffFilterFrame::TTariffFilterFrame(QWidget* parent)
 
     btClearFilter = new QPushButton(QStringLiteral("Очистить фильтр"), this);
     btClearFilter->setObjectName(QStringLiteral("btClearFilter"));
-    // The frame's own row: the filter groups, then the status and the buttons of the list filter.
+    // The frame's own row: the filter groups, then the status with the list filter's buttons under
+    // it, so that the groups keep the width their titles and lists need.
     auto* row = static_cast<QHBoxLayout*>(layout());
-    auto* buttons = new QVBoxLayout;
+    auto* side = new QVBoxLayout;
+    row->removeWidget(rdgrpStatus);
     row->removeWidget(btApplyFilter);
-    buttons->addWidget(btApplyFilter);
-    buttons->addWidget(btClearFilter);
-    buttons->addStretch();
+    side->addWidget(rdgrpStatus, 1);
+    side->addWidget(btApplyFilter);
+    side->addWidget(btClearFilter);
     row->insertWidget(0, filter, 3);
-    row->setStretchFactor(rdgrpStatus, 0);
     // The statuses one under another: the lists get the width.
     if (auto* statuses = qobject_cast<QBoxLayout*>(rdgrpStatus->layout()))
         statuses->setDirection(QBoxLayout::TopToBottom);
-    row->addLayout(buttons);
+    row->addLayout(side, 0);
+    rdgrpStatus->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     // Room for seven rows in the lists, so that a choice is seen without scrolling at once.
     setMaximumHeight(260);
     // The view decides the width: the filter's lists shrink rather than widen the window.
