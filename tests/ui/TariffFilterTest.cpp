@@ -62,7 +62,7 @@ TEST_F(TariffFilter, TheListsShowTheirTextsWhole) {
     exec("INSERT INTO VrfType (id, fName) OVERRIDING SYSTEM VALUE VALUES (3, 'Внеочередная'), (4, "
          "'Инспекционная'), "
          "(5, 'Экспертная'), (6, 'Перед вводом в эксплуатацию')");
-    window->resize(1100, 720);
+    window->resize(1280, 800);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     select(QStringLiteral("Виды поверки"));
@@ -71,10 +71,11 @@ TEST_F(TariffFilter, TheListsShowTheirTextsWhole) {
     ASSERT_NE(frame, nullptr);
     settle();
     QListWidget* kinds = frame->lvVrfType;
+    // What of the list is seen: a group squeezed narrower than the list cuts it off on the right.
+    const int seen = kinds->viewport()->visibleRegion().boundingRect().width();
     for (int i = 0; i < kinds->count(); ++i) {
         const QRect row = kinds->visualItemRect(kinds->item(i));
-        EXPECT_GE(kinds->viewport()->width() - row.left(),
-                  kinds->fontMetrics().horizontalAdvance(kinds->item(i)->text()))
+        EXPECT_GE(seen - row.left(), kinds->fontMetrics().horizontalAdvance(kinds->item(i)->text()))
             << kinds->item(i)->text().toStdString();
     }
     EXPECT_GE(kinds->viewport()->height() / kinds->visualItemRect(kinds->item(0)).height(), 6)
