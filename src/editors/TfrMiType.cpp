@@ -100,6 +100,9 @@ TfrMiType::TfrMiType(TfrATypes& chooser, TFormGosReestr& gosReestr, TFormCodiff&
     fields->addRow(QStringLiteral("Краткое имя *"), DBEdit1);
     fields->addRow(QStringLiteral("Полное имя *"), DBEdit2);
     fields->addRow(QStringLiteral("Код СИ"), DBEdit3);
+    labelField(QStringLiteral("sName"), QStringLiteral("Краткое имя"));
+    labelField(QStringLiteral("fName"), QStringLiteral("Полное имя"));
+    labelField(QStringLiteral("Code"), QStringLiteral("Код СИ"));
     fields->addRow(QStringLiteral("Тип формы *:"), DBLookupComboBox1);
     NotSI = new QCheckBox(QStringLiteral("Не является СИ"), left);
     NotSI->setObjectName(QStringLiteral("NotSI"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -29,7 +30,14 @@ public:
     // Messages of partial failures, listed after the commit when a save step reported false.
     std::unique_ptr<QStringList> FMessages;
 
+    // The label the editor shows for a field of the record (as the user reads it there); empty
+    // when it has none of its own and the book's caption for the field serves.
+    QString labelOf(const QString& fieldName) const { return m_labels.value(fieldName.toLower()); }
+
 protected:
+    void labelField(const QString& fieldName, const QString& label) {
+        m_labels.insert(fieldName.toLower(), label);
+    }
     // Writes the controls into the record; false when the record refused a value (the user has
     // been told why: by the field itself, or here with the error's text).
     static bool writeRecord(const std::function<void()>& write);
@@ -39,4 +47,7 @@ protected:
     static void writeText(TField* field, const QString& text);
     // However it closes, the editor is left without an active control.
     void done(int result) override;
+
+private:
+    QHash<QString, QString> m_labels;
 };

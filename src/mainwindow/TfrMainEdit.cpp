@@ -314,7 +314,8 @@ void TfrMain::editorLoop(bool inserting) {
             break; // the editor finished the record itself
         }
         first = false;
-        if (!book->checkRequired(FrxmdData))
+        if (!book->checkRequired(FrxmdData,
+                                 [&editor](const QString& field) { return editor->labelOf(field); }))
             continue;
         bool afterOk = true;
         bool beforeOk = true;

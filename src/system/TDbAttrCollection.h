@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,7 +64,9 @@ public:
     // Reads the whole book into the record cache and rebuilds the index.
     void sqlSelect();
     // False, after one message, when a required field of record's current row is null.
-    bool checkRequired(TMemoryData& record) const;
+    // labelOf names a field as the window the user typed in shows it; the book's caption otherwise.
+    bool checkRequired(TMemoryData& record,
+                       const std::function<QString(const QString& fieldName)>& labelOf = {}) const;
     // Write the current row of record (fields named like the SELECT's columns). Without a key or
     // writable columns they abort silently.
     void sqlInsert(TMemoryData& record);

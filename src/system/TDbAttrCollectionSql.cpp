@@ -198,12 +198,15 @@ void TDbAttrCollection::sqlSelect() {
     rebuildIndex();
 }
 
-bool TDbAttrCollection::checkRequired(TMemoryData& record) const {
+bool TDbAttrCollection::checkRequired(TMemoryData& record,
+                                      const std::function<QString(const QString& fieldName)>& labelOf) const {
     for (const auto& a : m_items) {
         if (a->isIntegerKey() || a->nullAllowed)
             continue;
         if (record.fieldByName(a->fieldName())->isNull()) {
-            errorBox(QStringLiteral("Поле \"") + a->fname + QStringLiteral("\" не может быть пустым"));
+            const QString label = labelOf ? labelOf(a->fieldName()) : QString();
+            errorBox(QStringLiteral("Поле \"") + (label.isEmpty() ? a->fname : label) +
+                     QStringLiteral("\" не может быть пустым"));
             return false;
         }
     }

@@ -361,6 +361,24 @@ TEST_F(MiType, ANewTypeWithANewLocalDeviceType) {
     EXPECT_EQ(row[0].toString(), "МТИ-1216/МТИ-1216/2/Манометры/МТИ-1216/27/4/t");
 }
 
+// A required field left empty is named as the editor labels it, not by the grid's column.
+TEST_F(MiType, ARequiredFieldIsNamedAsTheEditorLabelsIt) {
+    select(QStringLiteral("Типы средств измерений"));
+    bool shownAgain = false;
+    ui.modalHandlers = {inEditor<TfrMiType>([](TfrMiType& e) {
+                            e.DBLookupComboBox1->setCurrentIndex(e.DBLookupComboBox1->findText("Формуляр"));
+                            e.btnOk->click();
+                        }),
+                        inEditor<TfrMiType>([&shownAgain](TfrMiType& e) {
+                            shownAgain = true;
+                            e.btnCancel->click();
+                        })};
+    press(B::nbInsert);
+    EXPECT_TRUE(shownAgain) << "the editor comes back with what was typed";
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages[0].text, "Поле \"Полное имя\" не может быть пустым");
+}
+
 // The binding list gives its values the room: at the editor's own size the value column is wider
 // than the captions' column.
 TEST_F(MiType, TheBindingsValuesHaveRoom) {
