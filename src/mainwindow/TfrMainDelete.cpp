@@ -210,8 +210,9 @@ bool TfrMain::deleteBranchInTrips(QTreeWidgetItem* node) {
     TDbUtilsClass* db = TDbUtilsClass::getInstance();
     try {
         db->runInTrips(statements);
-        // A record the server kept (another workstation's lock released meanwhile, a row policy)
-        // changed no row and raised nothing: it is counted here instead.
+        // A record the server kept without an error (a row policy, a rule) changed no row and
+        // raised nothing: it is counted here instead. On SQL Server a refused statement does not
+        // stop its batch either; what it left is counted the same way.
         constexpr qsizetype perQuery = 1000;
         for (qsizetype first = 0; first < ids.size(); first += perQuery) {
             if (db->scalarQuery(QStringLiteral("SELECT count(*) FROM ") + book->mainTableName() +
