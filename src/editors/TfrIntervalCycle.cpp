@@ -2,6 +2,7 @@
 
 #include "EAbort.h"
 #include "EError.h"
+#include "FieldInput.h"
 #include "OrtaUtils.h"
 #include "TDBGrid.h"
 #include "TDBNavigator.h"

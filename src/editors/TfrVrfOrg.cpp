@@ -1,6 +1,7 @@
 #include "TfrVrfOrg.h"
 
 #include "EAbort.h"
+#include "FieldInput.h"
 #include "OrtaUtils.h"
 #include "TDBGrid.h"
 #include "TDBNavigator.h"

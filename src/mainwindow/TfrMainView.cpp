@@ -1,5 +1,6 @@
 // The view of the selected book: built from the book's layout file, filled with the book's records.
 #include "EAbort.h"
+#include "FieldInput.h"
 #include "FileLookup.h"
 #include "OrtaUtils.h"
 #include "TATreeDataCollection.h"

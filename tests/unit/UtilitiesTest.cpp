@@ -1,6 +1,7 @@
 #include "EAbort.h"
 #include "EDBException.h"
 #include "EError.h"
+#include "FieldInput.h"
 #include "OrtaUtils.h"
 #include "SettingsSandbox.h"
 #include "TMemoryData.h"
