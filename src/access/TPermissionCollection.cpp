@@ -8,6 +8,15 @@ bool lessThan(const TPermissionItem& item, qint32 tableId, qint32 rowId) {
     return item.TableId < tableId || (item.TableId == tableId && item.RowId < rowId);
 }
 
+// The first item not before the pair, in the sorted items.
+std::vector<TPermissionItem>::iterator lowerBound(std::vector<TPermissionItem>& items, qint32 tableId,
+                                                  qint32 rowId) {
+    return std::lower_bound(items.begin(), items.end(), std::make_pair(tableId, rowId),
+                            [](const TPermissionItem& item, const std::pair<qint32, qint32>& key) {
+                                return lessThan(item, key.first, key.second);
+                            });
+}
+
 } // namespace
 
 void TPermissionCollection::mergeAdded() const {
@@ -44,9 +53,7 @@ void TPermissionCollection::assign(const TPermissionCollection& other) {
 
 bool TPermissionCollection::Find(qint32 tableId, qint32 rowId, int& index) const {
     mergeAdded();
-    const auto at = std::lower_bound(
-        m_items.begin(), m_items.end(), std::make_pair(tableId, rowId),
-        [](const TPermissionItem& item, const Key& key) { return lessThan(item, key.first, key.second); });
+    const auto at = lowerBound(m_items, tableId, rowId);
     index = int(at - m_items.begin());
     return at != m_items.end() && at->TableId == tableId && at->RowId == rowId;
 }
@@ -54,9 +61,7 @@ bool TPermissionCollection::Find(qint32 tableId, qint32 rowId, int& index) const
 TPermissionItem* TPermissionCollection::FindItem(qint32 tableId, qint32 rowId) {
     if (const auto added = m_added.find({tableId, rowId}); added != m_added.end())
         return &added->second;
-    const auto at = std::lower_bound(
-        m_items.begin(), m_items.end(), std::make_pair(tableId, rowId),
-        [](const TPermissionItem& item, const Key& key) { return lessThan(item, key.first, key.second); });
+    const auto at = lowerBound(m_items, tableId, rowId);
     return at != m_items.end() && at->TableId == tableId && at->RowId == rowId ? &*at : nullptr;
 }
 

@@ -95,6 +95,8 @@ public:
     void miDeleteClick();
     // The user's write right on a record node (letter w), as the context menu follows it.
     bool mayWriteNode(QTreeWidgetItem* node) const;
+    // Which records of the node's book the user may see (choosers, the tree export); empty = all.
+    std::function<bool(qint32)> readableIn(QTreeWidgetItem* node) const;
     void miMoveClick();
     void miExtractToGroupClick();
     TfrATypes* frATypes;
@@ -189,8 +191,6 @@ private:
     void retireView();
     void reopenWhenIdle();
     TDataSetNotify duringOperation(TDataSetNotify handler);
-    // Which records of a book the user may see, for the node choosers; empty = all.
-    std::function<bool(qint32)> readableIn(QTreeWidgetItem* node) const;
     void updateTreeAfterCommit(int mode);
     // Begins a save's transaction; for an edited record first makes sure nobody changed it
     // meanwhile, asking the user when someone did (no transaction spans the question). Raises

@@ -17,8 +17,6 @@
 #include "TextHelpers.h"
 #include "TfrMain.h"
 
-#include <map>
-
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>

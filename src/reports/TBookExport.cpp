@@ -4,13 +4,11 @@
 #include "OrtaUtils.h"
 #include "TATreeDataCollection.h"
 #include "TATreeDataCollectionItem.h"
-#include "TActionSet.h"
 #include "TDbAttrCollection.h"
 #include "TDbAttribute.h"
 #include "TField.h"
 #include "TSpreadsheet.h"
 #include "TSpreadsheetProgram.h"
-#include "TUser.h"
 #include "TUserInteraction.h"
 #include "TfrMain.h"
 
@@ -108,17 +106,13 @@ void TBookExport::ExportTree(TDbAttrCollection* book, const QString& templatePat
     tree.loadBook(installPath() + QStringLiteral("BusinessData\\ReferenceBooks\\") + book->mainTableName() +
                       QStringLiteral(".xml"),
                   false);
+    // What the user may read, as the main tree shows it: a hidden record's children stand where it
+    // would (the server may have kept it out already; a SQL Server without row policies has not).
+    const std::function<bool(qint32)> readable =
+        m_mainWindow.FCurrentNode ? m_mainWindow.readableIn(m_mainWindow.FCurrentNode) : nullptr;
     // The same cells as one cell a call would write, in blocks: the ids in column 1, and each
     // caption one column further right per level (a call into the spreadsheet per cell costs more
     // than the whole block).
-    // What the user may read, as the main tree shows it: a hidden record's children stand where it
-    // would (the server may have kept it out already; a SQL Server without row policies has not).
-    const qint32 permissions =
-        m_mainWindow.FCurrentNode ? m_mainWindow.permissionTableOf(m_mainWindow.FCurrentNode) : -1;
-    auto readable = [permissions](const TATreeDataCollectionItem* item) {
-        return permissions == -1 ||
-               TActions::has(TUser::current()->GetRowPermissions(permissions, item->id()), 'r');
-    };
     QList<QVariantList> ids;
     QList<std::pair<int, QString>> captions; // level, caption
     int deepest = 0;
@@ -126,7 +120,7 @@ void TBookExport::ExportTree(TDbAttrCollection* book, const QString& templatePat
         [&](const TATreeDataCollectionItem* item, int level) {
             for (const TATreeDataCollectionItem* child = item->firstChild(); child;
                  child = child->nextSibling()) {
-                if (!readable(child)) {
+                if (readable && !readable(child->id())) {
                     collect(child, level);
                     continue;
                 }
