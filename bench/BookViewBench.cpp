@@ -3,6 +3,9 @@
 // SELECT in this process and psql. Run it with bench/run.
 #include "BenchSupport.h"
 #include "DescriptionLoader.h"
+#include "TBookView.h"
+#include "TBranchMoves.h"
+#include "TCatalogueTree.h"
 #include "TDBGrid.h"
 #include "TDbAttrCollection.h"
 #include "TLogin.h"
@@ -19,8 +22,7 @@
 namespace {
 
 int finish(TfrMain& main) {
-    main.FTerminating = true;
-    main.close();
+    main.closeWithoutQuestion();
     TUserInteraction::install(nullptr);
     TdmDataBase::instance().setConnection(nullptr); // before Qt's own statics
     return 0;
@@ -45,8 +47,8 @@ int main(int argc, char** argv) {
     const QString book = qEnvironmentVariable("BENCH_BOOK");
     if (book.isEmpty())
         return finish(main);
-    const auto found = main.tvMainTree->findItems(book, Qt::MatchExactly);
-    const auto other = main.tvMainTree->findItems(QStringLiteral("Виды поверки"), Qt::MatchExactly);
+    const auto found = main.catalogue().tree()->findItems(book, Qt::MatchExactly);
+    const auto other = main.catalogue().tree()->findItems(QStringLiteral("Виды поверки"), Qt::MatchExactly);
     if (found.isEmpty() || other.isEmpty()) {
         std::printf("the book is not in the catalogue\n");
         return 1;
@@ -55,21 +57,21 @@ int main(int argc, char** argv) {
     int rows = 0;
     const double before = peakMegabytes();
     for (int round = 0; round < 3; ++round) {
-        main.tvMainTree->setCurrentItem(other.first());
+        main.catalogue().tree()->setCurrentItem(other.first());
         QApplication::processEvents();
         QElapsedTimer timer;
         timer.start();
-        main.tvMainTree->setCurrentItem(found.first());
-        if (!main.FGrid) {
+        main.catalogue().tree()->setCurrentItem(found.first());
+        if (!main.bookView().grid()) {
             std::printf("the book's view was not built\n");
             return 1;
         }
-        main.FGrid->repaint(); // the grid shown
+        main.bookView().grid()->repaint(); // the grid shown
         best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-        rows = main.FrxmdData.recordCount();
+        rows = main.bookView().records().recordCount();
     }
     const double grown = peakMegabytes() - before;
-    const QString select = main.NodeBook(main.FCurrentNode)->sqlSelectWhere(QString());
+    const QString select = main.catalogue().NodeBook(main.currentNode())->sqlSelectWhere(QString());
     const RawFetch reference = rawFetch(select);
     const double text = double(reference.textBytes) / (1024.0 * 1024.0);
     const double raw = psqlMilliseconds(select, {});

@@ -6,6 +6,9 @@
 // per size. Each line: the window, the time, the growth of the peak memory, the busy cursor.
 #include "BenchSupport.h"
 #include "TBenchUser.h"
+#include "TBookView.h"
+#include "TBranchMoves.h"
+#include "TCatalogueTree.h"
 #include "TControlStringgrid.h"
 #include "TDBNavigator.h"
 #include "TEditorSet.h"
@@ -101,8 +104,7 @@ public:
         m_reports.reset();
         m_security.reset();
         TEditorSet::unregisterAll();
-        m_main.FTerminating = true;
-        m_main.close();
+        m_main.closeWithoutQuestion();
         TdmDataBase::instance().setConnection(nullptr); // before Qt's own statics
     }
 
@@ -127,7 +129,7 @@ private:
         m_main.FormShow();
         settle();
         measure.line("sign-in, catalogue with the instrument types", records, "records");
-        TEditorSet::registerAll(*m_main.frATypes);
+        TEditorSet::registerAll(m_main.nodeChooser());
         m_security = std::make_unique<TSecurityAdministration>(m_main);
         m_reports = std::make_unique<TReportsWindows>(m_main);
     }
@@ -146,7 +148,7 @@ private:
             return int(QDialog::Rejected);
         });
         measure = std::make_unique<Measure>(m_user);
-        m_main.actUsers->trigger();
+        m_main.menus().actUsers->trigger();
     }
 
     // The role's permission editor: the page filled, the book's top node ticked for reading, the
@@ -211,17 +213,17 @@ private:
             return int(QDialog::Rejected);
         });
         measure = std::make_unique<Measure>(m_user);
-        m_main.actRoles->trigger();
+        m_main.menus().actRoles->trigger();
     }
 
     // The form type of a top group carried to its descendants.
     void groupSave() {
         select(TypesBook);
-        if (!m_main.FrxmdData.locate(QStringLiteral("fName"), QStringLiteral("Тип СИ 4"))) {
+        if (!m_main.bookView().records().locate(QStringLiteral("fName"), QStringLiteral("Тип СИ 4"))) {
             std::printf("the group is not in the view\n");
             return;
         }
-        const int descendants = countBelow(findNode(m_main.tvMainTree, QStringLiteral("Тип СИ 4")));
+        const int descendants = countBelow(findNode(m_main.catalogue().tree(), QStringLiteral("Тип СИ 4")));
         std::unique_ptr<Measure> measure;
         m_user.modalHandlers.push_back([&](QObject* shown) {
             auto* editor = qobject_cast<TfrMiType*>(shown);
@@ -230,7 +232,7 @@ private:
             editor->btnOk->click();
             return editor->result();
         });
-        m_main.FNavigator->button(TDBNavigator::nbEdit)->click();
+        m_main.bookView().navigator()->button(TDBNavigator::nbEdit)->click();
         settle();
         if (measure)
             measure->line("instrument-type group save, form type carried down", descendants, "records");
@@ -253,10 +255,10 @@ private:
     }
 
     void moveByMenu() {
-        QTreeWidgetItem* node = findNode(m_main.tvMainTree, QStringLiteral("Тип СИ 849"));
+        QTreeWidgetItem* node = findNode(m_main.catalogue().tree(), QStringLiteral("Тип СИ 849"));
         if (!node)
             return;
-        m_main.tvMainTree->setCurrentItem(node);
+        m_main.catalogue().tree()->setCurrentItem(node);
         settle();
         std::unique_ptr<Measure> measure = std::make_unique<Measure>(m_user);
         m_user.modalHandlers.push_back([&](QObject* shown) {
@@ -265,8 +267,8 @@ private:
             measure = std::make_unique<Measure>(m_user);
             return result;
         });
-        m_main.contextMenuFor(node);
-        m_main.miMove->trigger();
+        m_main.catalogue().contextMenuFor(node);
+        m_main.catalogue().menu().miMove->trigger();
         settle();
         measure->line("move through the menu: chosen to tree shown", 0, "");
     }
@@ -280,11 +282,11 @@ private:
     }
 
     void deleteWith(const QString& caption, int option, const char* what) {
-        QTreeWidgetItem* node = findNode(m_main.tvMainTree, caption);
+        QTreeWidgetItem* node = findNode(m_main.catalogue().tree(), caption);
         if (!node)
             return;
         const int records = 1 + countBelow(node);
-        m_main.tvMainTree->setCurrentItem(node);
+        m_main.catalogue().tree()->setCurrentItem(node);
         settle();
         std::unique_ptr<Measure> measure = std::make_unique<Measure>(m_user);
         m_user.modalHandlers.push_back([&](QObject* shown) {
@@ -295,16 +297,16 @@ private:
             dialog->BitBtn3->click();
             return dialog->result();
         });
-        m_main.contextMenuFor(node);
-        m_main.miDelete->trigger();
+        m_main.catalogue().contextMenuFor(node);
+        m_main.catalogue().menu().miDelete->trigger();
         settle();
         measure->line(qPrintable(QString::fromUtf8(what) + QStringLiteral(": applied to tree shown")),
                       records, "records");
     }
 
     void select(const QString& caption) {
-        if (QTreeWidgetItem* node = findNode(m_main.tvMainTree, caption)) {
-            m_main.tvMainTree->setCurrentItem(node);
+        if (QTreeWidgetItem* node = findNode(m_main.catalogue().tree(), caption)) {
+            m_main.catalogue().tree()->setCurrentItem(node);
             settle();
         }
     }

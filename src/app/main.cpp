@@ -1,4 +1,6 @@
 #include "OrtaUtils.h"
+#include "TBookView.h"
+#include "TCatalogueTree.h"
 #include "TEditorSet.h"
 #include "TProgramVersion.h"
 #include "TQtTranslation.h"
@@ -72,7 +74,7 @@ int main(int argc, char* argv[]) {
 
     const QString screenshot = screenshotFile(QCoreApplication::arguments());
     if (!screenshot.isEmpty()) {
-        QObject::connect(&frMain, &TfrMain::bookOpened, &frMain, [&frMain, screenshot] {
+        QObject::connect(&frMain.bookView(), &TBookView::bookOpened, &frMain, [&frMain, screenshot] {
             static bool taken = false;
             if (taken)
                 return;
@@ -81,16 +83,15 @@ int main(int argc, char* argv[]) {
                 const bool saved = frMain.grab().toImage().save(screenshot);
                 std::printf(saved ? "saved %s\n" : "could not save %s\n", qPrintable(screenshot));
                 std::fflush(stdout);
-                frMain.FTerminating = true; // no question: the picture was all that was asked
-                frMain.close();
+                frMain.closeWithoutQuestion(); // no question: the picture was all that was asked
             });
         });
     }
-    TEditorSet::registerAll(*frMain.frATypes);
-    frMain.showTypeDocuments = [&frMain](qint32 typeId) {
-        TfrDocManager manager(*frMain.frATypes, &frMain);
+    TEditorSet::registerAll(frMain.nodeChooser());
+    frMain.catalogue().setTypeDocuments([&frMain](qint32 typeId) {
+        TfrDocManager manager(frMain.nodeChooser(), &frMain);
         manager.ShowDocuments(typeId);
-    };
+    });
     TSecurityAdministration security(frMain);
     TReportsWindows reports(frMain);
     security.users().printReports = [&reports](const QString& fullName) {

@@ -4,6 +4,8 @@
 #include "OrtaUtils.h"
 #include "TATreeDataCollection.h"
 #include "TATreeDataCollectionItem.h"
+#include "TBookView.h"
+#include "TCatalogueTree.h"
 #include "TDbAttrCollection.h"
 #include "TDbAttribute.h"
 #include "TField.h"
@@ -24,21 +26,22 @@ TBookExport::~TBookExport() = default;
 
 QString TBookExport::title() const {
     const TATreeDataCollectionItem* item =
-        m_mainWindow.FCurrentNode ? m_mainWindow.NodeItem(m_mainWindow.FCurrentNode) : nullptr;
+        m_mainWindow.currentNode() ? m_mainWindow.catalogue().NodeItem(m_mainWindow.currentNode()) : nullptr;
     return item ? item->caption() : QString();
 }
 
 void TBookExport::PrintBook() {
-    QTreeWidgetItem* node = m_mainWindow.FCurrentNode;
-    const TATreeDataCollectionItem* item = node ? m_mainWindow.NodeItem(node) : nullptr;
+    QTreeWidgetItem* node = m_mainWindow.currentNode();
+    const TATreeDataCollectionItem* item = node ? m_mainWindow.catalogue().NodeItem(node) : nullptr;
     TDbAttrCollection* book = item ? item->attrs() : nullptr;
     if (!book) {
         errorBox(QStringLiteral("Нет информации о справочнике ") + (node ? node->text(0) : QString()) +
                  QLatin1Char('.'));
         return;
     }
-    const QString templatePath =
-        m_mainWindow.FTemplateEdit ? m_mainWindow.FTemplateEdit->text().trimmed() : QString();
+    const QString templatePath = m_mainWindow.bookView().templateEdit()
+                                     ? m_mainWindow.bookView().templateEdit()->text().trimmed()
+                                     : QString();
     if (templatePath.isEmpty()) {
         errorBox(QStringLiteral("Выберите файл-документ для отображения справочника."));
         return;
@@ -52,7 +55,7 @@ void TBookExport::PrintBook() {
         ExportTree(book, templatePath);
         return;
     }
-    if (m_mainWindow.FrxmdData.recordCount() == 0) {
+    if (m_mainWindow.currentRecords().recordCount() == 0) {
         errorBox(QStringLiteral("Нет данных для формирования отчета."));
         return;
     }
@@ -109,7 +112,8 @@ void TBookExport::ExportTree(TDbAttrCollection* book, const QString& templatePat
     // What the user may read, as the main tree shows it: a hidden record's children stand where it
     // would (the server may have kept it out already; a SQL Server without row policies has not).
     const std::function<bool(qint32)> readable =
-        m_mainWindow.FCurrentNode ? m_mainWindow.readableIn(m_mainWindow.FCurrentNode) : nullptr;
+        m_mainWindow.currentNode() ? m_mainWindow.catalogue().readableIn(m_mainWindow.currentNode())
+                                   : nullptr;
     // The same cells as one cell a call would write, in blocks: the ids in column 1, and each
     // caption one column further right per level (a call into the spreadsheet per cell costs more
     // than the whole block).
@@ -163,7 +167,7 @@ void TBookExport::ExportTable(TDbAttrCollection* book, const QString& templatePa
             sheet.setCell(row, column + 1 + i, book->items(columns[std::size_t(i)])->fname);
         sheet.setBottomDoubleBorder({row, column, row, n + 1});
         markerOrFallback(QStringLiteral("#Данные"), DataMissing, row, column);
-        TMemoryData& data = m_mainWindow.FrxmdData;
+        TMemoryData& data = m_mainWindow.currentRecords();
         std::vector<TField*> fields;
         for (int index : columns)
             fields.push_back(data.fieldByName(book->items(index)->fieldName()));
@@ -187,7 +191,7 @@ void TBookExport::ExportTable(TDbAttrCollection* book, const QString& templatePa
         sheet.setWrap({row, column, row, n + 1}, true);
         markerOrFallback(QStringLiteral("#Титул"), TitleMissing, row, column);
         sheet.setCell(row, column,
-                      m_mainWindow.FCurrentNode ? m_mainWindow.FCurrentNode->text(0) : QString());
+                      m_mainWindow.currentNode() ? m_mainWindow.currentNode()->text(0) : QString());
     } catch (...) {
         sheet.show();
         throw;

@@ -2,6 +2,7 @@
 
 #include "TAboutForm.h"
 #include "TBookExport.h"
+#include "TBookView.h"
 #include "TUser.h"
 #include "TUserInteraction.h"
 #include "TfrATypes.h"
@@ -13,21 +14,20 @@
 #include <QAction>
 
 TReportsWindows::TReportsWindows(TfrMain& mainWindow)
-    : m_settings(std::make_unique<TfrSettings>(*mainWindow.frATypes, &mainWindow)),
+    : m_settings(std::make_unique<TfrSettings>(mainWindow.nodeChooser(), &mainWindow)),
       m_about(std::make_unique<TAboutForm>(&mainWindow)),
       m_optionParams(std::make_unique<Tfr_option_params>(&mainWindow)),
       m_bookExport(std::make_unique<TBookExport>(mainWindow)),
       m_reportsSelect(std::make_unique<TfrmReportsSelect>(&mainWindow)) {
-    QObject::connect(mainWindow.actRightsReports, &QAction::triggered, m_reportsSelect.get(), [this] {
+    QObject::connect(mainWindow.menus().actRightsReports, &QAction::triggered, m_reportsSelect.get(), [this] {
         const TUser* user = TUser::current();
         m_reportsSelect->UserName = user ? user->UserSurname : QString();
         m_reportsSelect->Execute();
     });
-    mainWindow.printBook = [this] {
-        m_bookExport->PrintBook();
-    };
-    QObject::connect(mainWindow.N3, &QAction::triggered, m_settings.get(), [this] { m_settings->Execute(); });
-    QObject::connect(mainWindow.N5, &QAction::triggered, m_about.get(), [this] {
+    mainWindow.bookView().setPrintBook([this] { m_bookExport->PrintBook(); });
+    QObject::connect(mainWindow.menus().N3, &QAction::triggered, m_settings.get(),
+                     [this] { m_settings->Execute(); });
+    QObject::connect(mainWindow.menus().N5, &QAction::triggered, m_about.get(), [this] {
         try {
             m_about->Execute();
         } catch (const std::exception& e) {
@@ -35,7 +35,7 @@ TReportsWindows::TReportsWindows(TfrMain& mainWindow)
                                                     TMsgButtons::Ok);
         }
     });
-    mainWindow.mergeParameters = [this] {
+    mainWindow.bookView().setMergeParameters([this] {
         try {
             return m_optionParams->Execute();
         } catch (const std::exception& e) {
@@ -43,7 +43,7 @@ TReportsWindows::TReportsWindows(TfrMain& mainWindow)
                                                     TMsgButtons::Ok);
             return 0;
         }
-    };
+    });
 }
 
 TReportsWindows::~TReportsWindows() = default;

@@ -17,8 +17,10 @@ TSecurityAdministration::TSecurityAdministration(TfrMain& mainWindow)
       m_userInfo(std::make_unique<TformUserInfo>(&mainWindow)),
       m_userRoles(std::make_unique<TformUserRoles>(&mainWindow)),
       m_users(std::make_unique<TformUsers>(*m_userInfo, *m_userRoles, &mainWindow)) {
-    QObject::connect(mainWindow.actUsers, &QAction::triggered, m_users.get(), [this] { m_users->Execute(); });
-    QObject::connect(mainWindow.actRoles, &QAction::triggered, m_roles.get(), [this] { m_roles->Execute(); });
+    QObject::connect(mainWindow.menus().actUsers, &QAction::triggered, m_users.get(),
+                     [this] { m_users->Execute(); });
+    QObject::connect(mainWindow.menus().actRoles, &QAction::triggered, m_roles.get(),
+                     [this] { m_roles->Execute(); });
 }
 
 TSecurityAdministration::~TSecurityAdministration() = default;

@@ -1,6 +1,7 @@
 #include "TformPermissions.h"
 
 #include "EDBException.h"
+#include "TCatalogueTree.h"
 #include "TControlStringgrid.h"
 #include "TDbAttrCollection.h"
 #include "TDbQuery.h"
@@ -201,7 +202,7 @@ void TformPermissions::fillBooks() {
     addActionColumn(*sgBooks, QStringLiteral("DELETE"), QStringLiteral("удаление"));
     // Books at the top and in groups; records below a book are not catalogue nodes.
     std::function<void(QTreeWidgetItem*)> visit = [&](QTreeWidgetItem* node) {
-        const TDbAttrCollection* book = m_mainWindow.NodeBook(node);
+        const TDbAttrCollection* book = m_mainWindow.catalogue().NodeBook(node);
         const QString table = book ? book->mainTableName() : QString();
         if (!table.isEmpty()) {
             const int row = sgBooks->rowCount();
@@ -215,7 +216,7 @@ void TformPermissions::fillBooks() {
         for (int i = 0; i < node->childCount(); ++i)
             visit(node->child(i));
     };
-    QTreeWidget* tree = m_mainWindow.tvMainTree;
+    QTreeWidget* tree = m_mainWindow.catalogue().tree();
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         visit(tree->topLevelItem(i));
     if (sgBooks->rowCount() > 2)

@@ -34,8 +34,8 @@ void SecurityWindowsTest::inRoles(const std::function<void(TformRoles&)>& action
         actions(roles);
         roles.btnOk->click();
     }));
-    ASSERT_TRUE(window->actRoles->isEnabled());
-    window->actRoles->trigger();
+    ASSERT_TRUE(window->menus().actRoles->isEnabled());
+    window->menus().actRoles->trigger();
 }
 
 bool SecurityWindowsTest::selectRole(TformRoles& roles, const QString& shortName) {

@@ -48,7 +48,7 @@ TfrMain& WorkstationTest::start(const QString& user, const QString& password) {
 }
 
 QTreeWidgetItem* WorkstationTest::node(const QString& caption) const {
-    const auto found = window->tvMainTree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+    const auto found = window->catalogue().tree()->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
     return found.isEmpty() ? nullptr : found.first();
 }
 
@@ -91,8 +91,9 @@ void WorkstationTest::settle() {
 }
 
 void WorkstationTest::press(TDBNavigator::Button button) {
-    ASSERT_NE(window->FNavigator, nullptr) << "no view is open: " << ui.texts().join('\n').toStdString();
-    QToolButton* b = window->FNavigator->button(button);
+    ASSERT_NE(window->bookView().navigator(), nullptr)
+        << "no view is open: " << ui.texts().join('\n').toStdString();
+    QToolButton* b = window->bookView().navigator()->button(button);
     ASSERT_TRUE(!b->isHidden() && b->isEnabled()) << "navigator button " << int(button);
     b->click();
     settle();
@@ -101,7 +102,7 @@ void WorkstationTest::press(TDBNavigator::Button button) {
 void WorkstationTest::select(const QString& caption) {
     QTreeWidgetItem* n = node(caption);
     ASSERT_NE(n, nullptr) << caption.toStdString();
-    window->tvMainTree->setCurrentItem(n);
+    window->catalogue().tree()->setCurrentItem(n);
     settle();
 }
 

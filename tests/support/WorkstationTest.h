@@ -1,6 +1,9 @@
 #pragma once
 
 #include "SettingsSandbox.h"
+#include "TBookView.h"
+#include "TBranchMoves.h"
+#include "TCatalogueTree.h"
 #include "TScriptedInteraction.h"
 #include "TestDatabase.h"
 #include "TfPasswordDlg.h"

@@ -130,7 +130,7 @@ TEST_F(BookExport, TheTreeExportHoldsOnlyWhatTheUserMayRead) {
 TEST_F(BookExport, ATemplateWithoutMarkers) {
     const QString bare = templateWithMarkersAt(0, "bare.xlt");
     select("Виды поверки");
-    window->FTemplateEdit->setText(bare);
+    window->bookView().templateEdit()->setText(bare);
     const SavedSheet sheet = print("Виды поверки");
     ASSERT_EQ(ui.messages.size(), 3u) << ui.texts().join('\n').toStdString();
     EXPECT_EQ(ui.messages[0].text,
@@ -147,7 +147,7 @@ TEST_F(BookExport, ATemplateWithoutMarkers) {
 TEST_F(BookExport, AMissingTemplateIsNamedAndAnotherCanBeChosen) {
     select("Виды поверки");
     const QString missing = m_folder.filePath("нет такого.xlt");
-    window->FTemplateEdit->setText(missing);
+    window->bookView().templateEdit()->setText(missing);
     window->findChild<QPushButton*>("btPrint")->click();
     EXPECT_EQ(windows->bookExport().lastWorkbook(), nullptr);
     ASSERT_EQ(ui.messages.size(), 1u);
@@ -156,10 +156,10 @@ TEST_F(BookExport, AMissingTemplateIsNamedAndAnotherCanBeChosen) {
 
     const QString chosen = templateWithMarkersAt(1, "chosen.xlt");
     ui.modalHandlers = {chooseFile(chosen)};
-    auto* browse = window->FTemplateEdit->findChild<QAction*>("actChooseTemplate");
+    auto* browse = window->bookView().templateEdit()->findChild<QAction*>("actChooseTemplate");
     ASSERT_NE(browse, nullptr);
     browse->trigger();
-    EXPECT_EQ(window->FTemplateEdit->text(), QDir::toNativeSeparators(chosen));
+    EXPECT_EQ(window->bookView().templateEdit()->text(), QDir::toNativeSeparators(chosen));
 }
 
 // Markers right of the last column: the header's line and the wrap reach back to column n + 1, as
@@ -167,7 +167,7 @@ TEST_F(BookExport, AMissingTemplateIsNamedAndAnotherCanBeChosen) {
 TEST_F(BookExport, MarkersRightOfTheColumnsStillExport) {
     const QString shifted = templateWithMarkersAt(5, "shifted.xlt");
     select("Виды поверки");
-    window->FTemplateEdit->setText(shifted);
+    window->bookView().templateEdit()->setText(shifted);
     const SavedSheet sheet = print("Виды поверки");
     EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
     EXPECT_EQ(sheet.at("E1"), "Виды поверки");
@@ -178,7 +178,7 @@ TEST_F(BookExport, MarkersRightOfTheColumnsStillExport) {
 
 TEST_F(BookExport, AnEmptyTemplateChoiceIsRefusedBeforeTheSpreadsheetStarts) {
     select("Виды поверки");
-    window->FTemplateEdit->clear();
+    window->bookView().templateEdit()->clear();
     window->findChild<QPushButton*>("btPrint")->click();
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "Выберите файл-документ для отображения справочника.");

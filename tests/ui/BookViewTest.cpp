@@ -1,3 +1,6 @@
+#include "TBookView.h"
+#include "TBranchMoves.h"
+#include "TCatalogueTree.h"
 #include "TDBGrid.h"
 #include "TDEVICEFilterFrame.h"
 #include "TDbAttrCollection.h"
@@ -61,29 +64,30 @@ protected:
 
     // Selects the node captioned so and returns the rows shown, by the given column.
     QStringList open(const QString& caption, const QString& column = "fName") {
-        const auto found = window->tvMainTree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+        const auto found =
+            window->catalogue().tree()->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
         EXPECT_FALSE(found.isEmpty()) << caption.toStdString();
         if (found.isEmpty())
             return {};
-        window->tvMainTree->setCurrentItem(found.first());
+        window->catalogue().tree()->setCurrentItem(found.first());
         return rows(column);
     }
 
     QStringList rows(const QString& column) const {
         QStringList values;
-        const TField* field = window->FrxmdData.findField(column);
-        for (int r = 1; field && r <= window->FrxmdData.recordCount(); ++r)
-            values << window->FrxmdData.valueAt(r, field).toString();
+        const TField* field = window->bookView().records().findField(column);
+        for (int r = 1; field && r <= window->bookView().records().recordCount(); ++r)
+            values << window->bookView().records().valueAt(r, field).toString();
         return values;
     }
 
     QStringList visibleColumns() const {
         QStringList titles;
-        const QHeaderView* header = window->FGrid->horizontalHeader();
+        const QHeaderView* header = window->bookView().grid()->horizontalHeader();
         for (int visual = 0; visual < header->count(); ++visual) {
             const int logical = header->logicalIndex(visual);
             if (!header->isSectionHidden(logical))
-                titles << window->FrxmdData.field(logical)->displayLabel();
+                titles << window->bookView().records().field(logical)->displayLabel();
         }
         return titles;
     }
@@ -97,9 +101,9 @@ TEST_F(BookView, HierarchicalBookShowsTopRecordsChildrenOrTheRecordItself) {
     start();
     EXPECT_EQ(open(QStringLiteral("Типы средств измерений")),
               (QStringList{QStringLiteral("Давление"), QStringLiteral("Температура")})); // 13 is not readable
-    ASSERT_NE(window->FViewBox, nullptr);
-    EXPECT_EQ(window->FViewBox->title(), QStringLiteral("Типы средств измерений"));
-    EXPECT_EQ(window->FGrid->objectName(), "tMiTypesdfGrid");
+    ASSERT_NE(window->bookView().viewBox(), nullptr);
+    EXPECT_EQ(window->bookView().viewBox()->title(), QStringLiteral("Типы средств измерений"));
+    EXPECT_EQ(window->bookView().grid()->objectName(), "tMiTypesdfGrid");
     EXPECT_EQ(
         visibleColumns(),
         (QStringList{QStringLiteral("Наименование"), QStringLiteral("Краткое наименование"),
@@ -107,16 +111,16 @@ TEST_F(BookView, HierarchicalBookShowsTopRecordsChildrenOrTheRecordItself) {
                      QStringLiteral("Форма паспорта (из справочника)"), QStringLiteral("Форма паспорта")}));
     EXPECT_EQ(rows("FormType"),
               (QStringList{QStringLiteral("Паспорт"), QStringLiteral("Паспорт")})); // the lookup's text
-    EXPECT_EQ(window->NodeBook(window->FCurrentNode)->EditorClass, "frMiType");
+    EXPECT_EQ(window->catalogue().NodeBook(window->currentNode())->EditorClass, "frMiType");
 
     EXPECT_EQ(open(QStringLiteral("Давление")),
               (QStringList{QStringLiteral("Вакуумметры"), QStringLiteral("Манометры")}));
-    EXPECT_EQ(window->FViewBox->title(), QStringLiteral("Типы средств измерений - Давление"));
+    EXPECT_EQ(window->bookView().viewBox()->title(), QStringLiteral("Типы средств измерений - Давление"));
     EXPECT_EQ(rows("FormType"), (QStringList{QString(), QStringLiteral("Формуляр")}));
-    window->miProp->trigger();
+    window->catalogue().menu().miProp->trigger();
     EXPECT_EQ(rows("fName"), QStringList{QStringLiteral("Давление")});
-    EXPECT_FALSE(window->FShowSubordinates);
-    window->miSubTrees->trigger();
+    EXPECT_FALSE(window->bookView().showsSubordinates());
+    window->catalogue().menu().miSubTrees->trigger();
     EXPECT_EQ(rows("fName").size(), 2);
     EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
 }
@@ -124,18 +128,20 @@ TEST_F(BookView, HierarchicalBookShowsTopRecordsChildrenOrTheRecordItself) {
 TEST_F(BookView, NavigatorFollowsLayoutTableAndRowRights) {
     start();
     open(QStringLiteral("Давление"));
-    ASSERT_NE(window->FNavigator, nullptr);
+    ASSERT_NE(window->bookView().navigator(), nullptr);
     // ivanov may insert and update instrument types but not delete them
-    EXPECT_EQ(window->FVisibleButtons, (B::Buttons{B::nbFirst, B::nbPrior, B::nbNext, B::nbLast, B::nbInsert,
-                                                   B::nbEdit, B::nbPost, B::nbCancel, B::nbRefresh}));
-    window->FrxmdData.locate("fName", QStringLiteral("Манометры"));
-    EXPECT_EQ(window->FNavigator->visibleButtons().count(B::nbEdit), 0u); // no 'w' on this row
-    window->FrxmdData.locate("fName", QStringLiteral("Вакуумметры"));
-    EXPECT_EQ(window->FNavigator->visibleButtons().count(B::nbEdit), 1u);
+    EXPECT_EQ(window->bookView().visibleButtons(),
+              (B::Buttons{B::nbFirst, B::nbPrior, B::nbNext, B::nbLast, B::nbInsert, B::nbEdit, B::nbPost,
+                          B::nbCancel, B::nbRefresh}));
+    window->bookView().records().locate("fName", QStringLiteral("Манометры"));
+    EXPECT_EQ(window->bookView().navigator()->visibleButtons().count(B::nbEdit), 0u); // no 'w' on this row
+    window->bookView().records().locate("fName", QStringLiteral("Вакуумметры"));
+    EXPECT_EQ(window->bookView().navigator()->visibleButtons().count(B::nbEdit), 1u);
 
     open(QStringLiteral("Сферы государственного метрологического контроля"), "Code");
-    EXPECT_EQ(window->FNavigator->visibleButtons(), (B::Buttons{B::nbFirst, B::nbPrior, B::nbNext, B::nbLast,
-                                                                B::nbPost, B::nbCancel, B::nbRefresh}));
+    EXPECT_EQ(
+        window->bookView().navigator()->visibleButtons(),
+        (B::Buttons{B::nbFirst, B::nbPrior, B::nbNext, B::nbLast, B::nbPost, B::nbCancel, B::nbRefresh}));
 }
 
 TEST_F(BookView, ExcludedButtonsAndAUserWhoMayOnlyRead) {
@@ -150,7 +156,7 @@ TEST_F(BookView, ExcludedButtonsAndAUserWhoMayOnlyRead) {
 
     start("admin_test", "admin");
     open(QStringLiteral("Виды поверки"));
-    EXPECT_EQ(window->FNavigator->visibleButtons(),
+    EXPECT_EQ(window->bookView().navigator()->visibleButtons(),
               (B::Buttons{B::nbFirst, B::nbPrior, B::nbNext, B::nbLast, B::nbEdit, B::nbPost, B::nbCancel,
                           B::nbRefresh}));
     window.reset();
@@ -163,8 +169,8 @@ TEST_F(BookView, ExcludedButtonsAndAUserWhoMayOnlyRead) {
     exec(QString("GRANT SELECT, INSERT, UPDATE, DELETE ON VrfType TO \"%1\"").arg(reader));
     start(reader, "reader");
     open(QStringLiteral("Виды поверки"));
-    ASSERT_NE(window->FNavigator, nullptr);
-    EXPECT_EQ(window->FNavigator->visibleButtons(),
+    ASSERT_NE(window->bookView().navigator(), nullptr);
+    EXPECT_EQ(window->bookView().navigator()->visibleButtons(),
               (B::Buttons{B::nbFirst, B::nbPrior, B::nbNext, B::nbLast}));
 }
 
@@ -173,14 +179,14 @@ TEST_F(BookView, ExcludedButtonsAndAUserWhoMayOnlyRead) {
 TEST_F(BookView, ABookTheUserMayNotReadSaysSo) {
     start("ivanov", "ivanov");
     select(QStringLiteral("Роли"));
-    EXPECT_EQ(window->FGrid, nullptr);
+    EXPECT_EQ(window->bookView().grid(), nullptr);
     auto* text = window->findChild<QLabel*>("lbNoRight");
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(), "У вас нет права просматривать справочник \"Роли\". Его записи не показываются; "
                             "право выдаёт администратор ролей и пользователей.");
     EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
     select(QStringLiteral("Виды поверки"));
-    EXPECT_NE(window->FGrid, nullptr);
+    EXPECT_NE(window->bookView().grid(), nullptr);
     EXPECT_EQ(window->findChild<QLabel*>("lbNoRight"), nullptr);
 }
 
@@ -190,16 +196,19 @@ TEST_F(BookView, TheRolesAndUsersBooksNeitherAddNorDelete) {
     start("admin_test", "admin");
     for (const QString& book : {QStringLiteral("Роли"), QStringLiteral("Пользователи")}) {
         EXPECT_FALSE(open(book, "id").isEmpty()) << book.toStdString();
-        ASSERT_NE(window->FNavigator, nullptr);
-        EXPECT_EQ(window->FNavigator->visibleButtons().count(B::nbInsert), 0u) << book.toStdString();
-        EXPECT_EQ(window->FNavigator->visibleButtons().count(B::nbDelete), 0u) << book.toStdString();
-        EXPECT_EQ(window->FNavigator->visibleButtons().count(B::nbEdit), 1u) << book.toStdString();
-        const int before = window->FrxmdData.recordCount();
+        ASSERT_NE(window->bookView().navigator(), nullptr);
+        EXPECT_EQ(window->bookView().navigator()->visibleButtons().count(B::nbInsert), 0u)
+            << book.toStdString();
+        EXPECT_EQ(window->bookView().navigator()->visibleButtons().count(B::nbDelete), 0u)
+            << book.toStdString();
+        EXPECT_EQ(window->bookView().navigator()->visibleButtons().count(B::nbEdit), 1u)
+            << book.toStdString();
+        const int before = window->bookView().records().recordCount();
         ui.answers = {TMsgResult::Yes, TMsgResult::Yes};
-        QTest::keyClick(window->FGrid, Qt::Key_Delete, Qt::ControlModifier);
-        QTest::keyClick(window->FGrid, Qt::Key_Insert);
-        EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Browse) << book.toStdString();
-        EXPECT_EQ(window->FrxmdData.recordCount(), before) << book.toStdString();
+        QTest::keyClick(window->bookView().grid(), Qt::Key_Delete, Qt::ControlModifier);
+        QTest::keyClick(window->bookView().grid(), Qt::Key_Insert);
+        EXPECT_EQ(window->bookView().records().state(), TDataSetState::Browse) << book.toStdString();
+        EXPECT_EQ(window->bookView().records().recordCount(), before) << book.toStdString();
     }
     EXPECT_EQ(value("SELECT count(*) FROM tRoles").toInt(), 3);
     EXPECT_EQ(value("SELECT count(*) FROM UserInfo").toInt(), 3);
@@ -217,30 +226,31 @@ TEST_F(BookView, FilteredListsStartEmptyUntilTheFilterFrameDelivers) {
     exec("INSERT INTO TariffHistory (TariffId, Price, TariffDate) VALUES (1, 850, '2026-01-01')");
     start("admin_test", "admin");
     EXPECT_TRUE(open(QStringLiteral("Расценки на поверку")).isEmpty());
-    EXPECT_TRUE(window->FrxmdData.findField("TariffHistory.Price") != nullptr); // the right columns, no rows
+    EXPECT_TRUE(window->bookView().records().findField("TariffHistory.Price") !=
+                nullptr); // the right columns, no rows
 
     EXPECT_TRUE(open(QStringLiteral("Типы устройств (центральный реестр)"), "DEVICE_NAME").isEmpty());
-    auto* frame = qobject_cast<TDEVICEFilterFrame*>(window->FFilterFrame);
+    auto* frame = qobject_cast<TDEVICEFilterFrame*>(window->bookView().filterFrame());
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->btApplyFilter->isEnabled());
     frame->choose(TDEVICEFilterFrame::Other);
     frame->btApplyFilter->click();
-    EXPECT_EQ(window->FFilterText, "( LOCAL_FLAG=1 ) AND  (CENTER_ID IS NULL) ");
+    EXPECT_EQ(window->bookView().filterText(), "( LOCAL_FLAG=1 ) AND  (CENTER_ID IS NULL) ");
     EXPECT_EQ(rows("DEVICE_NAME"), QStringList{QStringLiteral("Мультиметр")});
     frame->choose(TDEVICEFilterFrame::All);
     frame->btApplyFilter->click();
     EXPECT_EQ(rows("DEVICE_NAME").size(), 2);
 
-    window->FNavigator->click(B::nbRefresh); // rebuilds the view and clears the filter
-    EXPECT_TRUE(window->FFilterText.isEmpty());
+    window->bookView().navigator()->click(B::nbRefresh); // rebuilds the view and clears the filter
+    EXPECT_TRUE(window->bookView().filterText().isEmpty());
     EXPECT_TRUE(rows("DEVICE_NAME").isEmpty());
-    EXPECT_NE(window->FFilterFrame, frame);
+    EXPECT_NE(window->bookView().filterFrame(), frame);
 
     open(QStringLiteral("Заказы на калибровку"), "ORDER_NUMBER");
-    auto* orders = qobject_cast<TORDERSFilterFrame*>(window->FFilterFrame);
+    auto* orders = qobject_cast<TORDERSFilterFrame*>(window->bookView().filterFrame());
     ASSERT_NE(orders, nullptr);
     orders->btApplyFilter->click();
-    EXPECT_EQ(window->FFilterText, "( DELETE_DATE IS NULL )");
+    EXPECT_EQ(window->bookView().filterText(), "( DELETE_DATE IS NULL )");
     EXPECT_EQ(rows("ORDER_NUMBER").size(), 2);
     orders->choose(TORDERSFilterFrame::Active);
     orders->btApplyFilter->click();
@@ -258,22 +268,22 @@ TEST_F(BookView, ComputedColumnsOfUnitsAndIntervals) {
     start("admin_test", "admin");
     open(QStringLiteral("Единицы измерения"));
     EXPECT_EQ(rows("IdParmName"), (QStringList{QStringLiteral("P; Pабс"), QStringLiteral("не определен")}));
-    const int column = window->FGrid->columnOfField("IdParmName");
-    EXPECT_TRUE(window->FGrid->isColumnRed(column));
-    EXPECT_FALSE(window->FGrid->isColumnHidden(column));
+    const int column = window->bookView().grid()->columnOfField("IdParmName");
+    EXPECT_TRUE(window->bookView().grid()->isColumnRed(column));
+    EXPECT_FALSE(window->bookView().grid()->isColumnHidden(column));
 }
 
 TEST_F(BookView, ColumnLayoutSurvivesReopening) {
     start("admin_test", "admin");
     open(QStringLiteral("Поверочные организации"), "sName");
-    QHeaderView* header = window->FGrid->horizontalHeader();
-    const int code = window->FGrid->columnOfField("KOD");
+    QHeaderView* header = window->bookView().grid()->horizontalHeader();
+    const int code = window->bookView().grid()->columnOfField("KOD");
     header->moveSection(header->visualIndex(code), 1);
     header->resizeSection(code, 77);
     open(QStringLiteral("Ставки НДС"));
     open(QStringLiteral("Поверочные организации"), "sName");
-    header = window->FGrid->horizontalHeader();
-    const int codeAgain = window->FGrid->columnOfField("KOD");
+    header = window->bookView().grid()->horizontalHeader();
+    const int codeAgain = window->bookView().grid()->columnOfField("KOD");
     EXPECT_EQ(header->sectionSize(codeAgain), 77);
     EXPECT_EQ(header->visualIndex(codeAgain), 1);
 }
@@ -291,10 +301,10 @@ TEST_F(BookView, BadLayoutsAreReportedOrLeaveTheRightHalfEmpty) {
     start("admin_test", "admin");
     ui.messages.clear();
     open(QStringLiteral("Ставки НДС"));
-    EXPECT_EQ(window->FViewBox, nullptr); // no layout file: the right half stays empty
+    EXPECT_EQ(window->bookView().viewBox(), nullptr); // no layout file: the right half stays empty
     EXPECT_TRUE(ui.messages.empty());
     open(QStringLiteral("Виды поверки"));
     EXPECT_EQ(ui.texts(), QStringList{"'abc' is not a valid integer value"});
     open(QStringLiteral("Формы паспортов")); // the program goes on
-    ASSERT_NE(window->FGrid, nullptr);
+    ASSERT_NE(window->bookView().grid(), nullptr);
 }

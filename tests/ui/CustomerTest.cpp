@@ -29,9 +29,9 @@ protected:
              "VALUES (1, 1, '001', 'АО «Завод»', 1, '7805012345', '40000000000')");
         exec("SELECT setval(pg_get_serial_sequence('msul_customer', 'id'), 100)");
         start("admin_test", "admin");
-        TEditorSet::registerAll(*window->frATypes);
+        TEditorSet::registerAll(window->nodeChooser());
         select(QStringLiteral("Владельцы СИ"));
-        ASSERT_TRUE(window->FrxmdData.locate("ENTITY_ID", 1));
+        ASSERT_TRUE(window->bookView().records().locate("ENTITY_ID", 1));
     }
     void TearDown() override {
         TEditorSet::unregisterAll();

@@ -45,13 +45,13 @@ protected:
              "(6, 6, NULL, 'Мультиметр', 'М-1', 'М-1', 36, 2, 2, '34', '34', NULL, 99, 1)");
         exec("SELECT setval(pg_get_serial_sequence('msul_device_type', 'dt_id'), 100)");
         start("admin_test", "admin");
-        TEditorSet::registerAll(*window->frATypes);
+        TEditorSet::registerAll(window->nodeChooser());
         select(QStringLiteral("Типы устройств (центральный реестр)"));
-        auto* frame = qobject_cast<TDEVICEFilterFrame*>(window->FFilterFrame);
+        auto* frame = qobject_cast<TDEVICEFilterFrame*>(window->bookView().filterFrame());
         ASSERT_NE(frame, nullptr);
         frame->choose(TDEVICEFilterFrame::All);
         frame->btApplyFilter->click();
-        ASSERT_TRUE(window->FrxmdData.locate("DT_ID", 6));
+        ASSERT_TRUE(window->bookView().records().locate("DT_ID", 6));
     }
     void TearDown() override {
         TEditorSet::unregisterAll();
@@ -154,7 +154,7 @@ TEST_F(DeviceType, ACentralRecordIsNotEdited) {
     TMemoryData central;
     TDbUtilsClass::getInstance()->loadQuery(central, "SELECT * FROM v_ADM_MSUL_DEVICE_TYPE WHERE DT_ID=1");
     central.edit();
-    TfrDEVICE editor(*window->frATypes, *window->findChild<TFormGosReestr*>(),
+    TfrDEVICE editor(window->nodeChooser(), *window->findChild<TFormGosReestr*>(),
                      *window->findChild<TFormCodiff*>());
     try {
         editor.LoadRecord(central, true);

@@ -42,7 +42,7 @@ protected:
         exec("SELECT setval(pg_get_serial_sequence('doc', 'id'), 100)");
         exec("INSERT INTO DocLinks (DocId, MITypeId) VALUES (1, 11), (2, 11), (3, 11), (3, 12)");
         start("admin_test", "admin");
-        manager = std::make_unique<TfrDocManager>(*window->frATypes, window.get());
+        manager = std::make_unique<TfrDocManager>(window->nodeChooser(), window.get());
     }
     void TearDown() override {
         manager.reset();

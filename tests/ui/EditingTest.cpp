@@ -51,10 +51,10 @@ protected:
 
     // Adds a record through the navigator, as the user would, and posts it.
     void addRecord(const QString& caption) {
-        window->FNavigator->click(B::nbInsert);
-        ASSERT_EQ(window->FrxmdData.state(), TDataSetState::Insert);
-        window->FrxmdData.fieldByName("fName")->setValue(caption);
-        window->FNavigator->click(B::nbPost);
+        window->bookView().navigator()->click(B::nbInsert);
+        ASSERT_EQ(window->bookView().records().state(), TDataSetState::Insert);
+        window->bookView().records().fieldByName("fName")->setValue(caption);
+        window->bookView().navigator()->click(B::nbPost);
     }
 };
 
@@ -62,9 +62,9 @@ protected:
 
 TEST_F(Editing, NewRecordsTakeTheirParentFromTheSelectedNode) {
     start();
-    window->tvMainTree->setCurrentItem(node(QStringLiteral("Типы средств измерений")));
+    window->catalogue().tree()->setCurrentItem(node(QStringLiteral("Типы средств измерений")));
     addRecord(QStringLiteral("Температура"));
-    EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Browse);
+    EXPECT_EQ(window->bookView().records().state(), TDataSetState::Browse);
     EXPECT_TRUE(value("SELECT ParentId IS NULL FROM tMiTypes WHERE fName='Температура'").toBool());
     ASSERT_NE(node(QStringLiteral("Температура")), nullptr);
     EXPECT_EQ(node(QStringLiteral("Температура"))->parent(), node(QStringLiteral("Типы средств измерений")));
@@ -73,16 +73,16 @@ TEST_F(Editing, NewRecordsTakeTheirParentFromTheSelectedNode) {
         value(QString("SELECT count(*) FROM tRoletMiTypes WHERE InkId=%1 AND r=1 AND w=1").arg(id)).toInt(),
         3);
 
-    window->tvMainTree->setCurrentItem(node(QStringLiteral("Давление")));
+    window->catalogue().tree()->setCurrentItem(node(QStringLiteral("Давление")));
     addRecord(QStringLiteral("Вакуумметры")); // subordinate mode: a child of the node
     EXPECT_EQ(value("SELECT ParentId FROM tMiTypes WHERE fName='Вакуумметры'").toInt(), 10);
     EXPECT_EQ(node(QStringLiteral("Вакуумметры"))->parent(), node(QStringLiteral("Давление")));
     EXPECT_EQ(node(QStringLiteral("Давление"))->indexOfChild(node(QStringLiteral("Вакуумметры"))),
               0); // В before М
-    EXPECT_EQ(window->tvMainTree->currentItem(), node(QStringLiteral("Давление")));
+    EXPECT_EQ(window->catalogue().tree()->currentItem(), node(QStringLiteral("Давление")));
 
-    window->tvMainTree->setCurrentItem(node(QStringLiteral("Манометры")));
-    window->miProp->trigger(); // own-record mode: a sibling
+    window->catalogue().tree()->setCurrentItem(node(QStringLiteral("Манометры")));
+    window->catalogue().menu().miProp->trigger(); // own-record mode: a sibling
     addRecord(QStringLiteral("Мановакуумметры"));
     EXPECT_EQ(value("SELECT ParentId FROM tMiTypes WHERE fName='Мановакуумметры'").toInt(), 10);
     EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
@@ -90,80 +90,81 @@ TEST_F(Editing, NewRecordsTakeTheirParentFromTheSelectedNode) {
 
 TEST_F(Editing, CancelLeavesNothingAndEditButtonsFollowTheState) {
     start();
-    window->tvMainTree->setCurrentItem(node(QStringLiteral("Давление")));
-    const int rows = window->FrxmdData.recordCount();
-    EXPECT_FALSE(window->FGrid->editButtons());
-    window->FNavigator->click(B::nbInsert);
-    EXPECT_TRUE(window->FGrid->editButtons());
-    window->FrxmdData.fieldByName("fName")->setValue(QStringLiteral("Отменённая"));
-    ASSERT_EQ(window->FrxmdData.state(), TDataSetState::Insert);
-    window->FNavigator->click(B::nbCancel);
-    EXPECT_FALSE(window->FGrid->editButtons());
-    EXPECT_EQ(window->FrxmdData.recordCount(), rows);
+    window->catalogue().tree()->setCurrentItem(node(QStringLiteral("Давление")));
+    const int rows = window->bookView().records().recordCount();
+    EXPECT_FALSE(window->bookView().grid()->editButtons());
+    window->bookView().navigator()->click(B::nbInsert);
+    EXPECT_TRUE(window->bookView().grid()->editButtons());
+    window->bookView().records().fieldByName("fName")->setValue(QStringLiteral("Отменённая"));
+    ASSERT_EQ(window->bookView().records().state(), TDataSetState::Insert);
+    window->bookView().navigator()->click(B::nbCancel);
+    EXPECT_FALSE(window->bookView().grid()->editButtons());
+    EXPECT_EQ(window->bookView().records().recordCount(), rows);
     EXPECT_EQ(value("SELECT count(*) FROM tMiTypes WHERE fName='Отменённая'").toInt(), 0);
 }
 
 TEST_F(Editing, ConstraintMessagesAndTheRecordKeptForCorrection) {
     exec("INSERT INTO SpheresGMK (Code, fName) VALUES ('01', 'Здравоохранение')");
     start("admin_test", "admin");
-    window->tvMainTree->setCurrentItem(
+    window->catalogue().tree()->setCurrentItem(
         node(QStringLiteral("Сферы государственного метрологического контроля")));
-    window->FNavigator->click(B::nbInsert);
-    window->FrxmdData.fieldByName("Code")->setValue("01");
-    window->FrxmdData.fieldByName("fName")->setValue(QStringLiteral("Дубль"));
-    window->FNavigator->click(B::nbPost);
+    window->bookView().navigator()->click(B::nbInsert);
+    window->bookView().records().fieldByName("Code")->setValue("01");
+    window->bookView().records().fieldByName("fName")->setValue(QStringLiteral("Дубль"));
+    window->bookView().navigator()->click(B::nbPost);
     EXPECT_EQ(ui.texts(),
               QStringList{QStringLiteral("Недопустимый ввод. Такой код сферы существует в справочнике.")});
-    EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Insert);
-    window->FrxmdData.fieldByName("Code")->setValue("25");
-    window->FNavigator->click(B::nbPost);
+    EXPECT_EQ(window->bookView().records().state(), TDataSetState::Insert);
+    window->bookView().records().fieldByName("Code")->setValue("25");
+    window->bookView().navigator()->click(B::nbPost);
     EXPECT_EQ(
         ui.texts().last(),
         QStringLiteral("Недопустимый ввод. Kод сферы должен состоять из двух цифр из диапазона 01-19."));
-    window->FrxmdData.fieldByName("Code")->setValue("02");
-    window->FNavigator->click(B::nbPost);
-    EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Browse);
+    window->bookView().records().fieldByName("Code")->setValue("02");
+    window->bookView().navigator()->click(B::nbPost);
+    EXPECT_EQ(window->bookView().records().state(), TDataSetState::Browse);
     EXPECT_EQ(value("SELECT fName FROM SpheresGMK WHERE Code='02'").toString(), QStringLiteral("Дубль"));
 
-    window->FNavigator->click(B::nbInsert);
-    window->FNavigator->click(B::nbPost); // required fields first, nothing sent
+    window->bookView().navigator()->click(B::nbInsert);
+    window->bookView().navigator()->click(B::nbPost); // required fields first, nothing sent
     EXPECT_EQ(ui.texts().last(), QStringLiteral("Поле \"Код сферы\" не может быть пустым"));
-    window->FNavigator->click(B::nbCancel);
+    window->bookView().navigator()->click(B::nbCancel);
 }
 
 TEST_F(Editing, AFailureAfterTheRecordsOwnWriteRollsEverythingBack) {
     exec("REVOKE INSERT ON tRoletMiTypes FROM " + serverRole("ORTA-Метрологи"));
     start();
-    window->tvMainTree->setCurrentItem(node(QStringLiteral("Давление")));
+    window->catalogue().tree()->setCurrentItem(node(QStringLiteral("Давление")));
     addRecord(QStringLiteral("Без разрешений"));
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_TRUE(
         ui.messages[0].text.startsWith(QStringLiteral("Не удалось внести изменения в базу данных.\n\r\n\r")))
         << ui.messages[0].text.toStdString();
-    EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Insert); // kept for another attempt
+    EXPECT_EQ(window->bookView().records().state(), TDataSetState::Insert); // kept for another attempt
     EXPECT_EQ(value("SELECT count(*) FROM tMiTypes WHERE fName='Без разрешений'").toInt(), 0);
     EXPECT_FALSE(TdmDataBase::instance().adoOrtaDatabase().inTransaction());
 
     exec("GRANT INSERT ON tRoletMiTypes TO " + serverRole("ORTA-Метрологи"));
-    window->FNavigator->click(B::nbPost);
-    EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Browse);
+    window->bookView().navigator()->click(B::nbPost);
+    EXPECT_EQ(window->bookView().records().state(), TDataSetState::Browse);
     EXPECT_EQ(value("SELECT count(*) FROM tMiTypes WHERE fName='Без разрешений'").toInt(), 1);
 }
 
 TEST_F(Editing, ALostConnectionFailsTheSaveAndTheNextAttemptReconnects) {
     start("admin_test", "admin");
-    window->tvMainTree->setCurrentItem(node(QStringLiteral("Виды поверки")));
-    window->FNavigator->click(B::nbInsert);
-    window->FrxmdData.fieldByName("fName")->setValue(QStringLiteral("Контрольная"));
+    window->catalogue().tree()->setCurrentItem(node(QStringLiteral("Виды поверки")));
+    window->bookView().navigator()->click(B::nbInsert);
+    window->bookView().records().fieldByName("fName")->setValue(QStringLiteral("Контрольная"));
     // Only this test's database: the tests running beside it keep their connections.
     exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'admin_test' AND pid <> "
          "pg_backend_pid() AND datname = current_database()");
-    window->FNavigator->click(B::nbPost);
+    window->bookView().navigator()->click(B::nbPost);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral("Не удалось внести изменения в базу данных.")));
-    EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Insert);
-    window->FNavigator->click(B::nbPost);
-    EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Browse) << ui.texts().join('\n').toStdString();
+    EXPECT_EQ(window->bookView().records().state(), TDataSetState::Insert);
+    window->bookView().navigator()->click(B::nbPost);
+    EXPECT_EQ(window->bookView().records().state(), TDataSetState::Browse)
+        << ui.texts().join('\n').toStdString();
     EXPECT_EQ(value("SELECT count(*) FROM VrfType WHERE fName='Контрольная'").toInt(), 1);
     // The new session knows the user again, and keeps literals safe.
     EXPECT_EQ(
@@ -175,10 +176,10 @@ TEST_F(Editing, ALostConnectionFailsTheSaveAndTheNextAttemptReconnects) {
 
 TEST_F(Editing, WithoutTheInsertRightTheStateChangeIsRefusedSilently) {
     start();
-    window->tvMainTree->setCurrentItem(
+    window->catalogue().tree()->setCurrentItem(
         node(QStringLiteral("Сферы государственного метрологического контроля")));
-    EXPECT_THROW(window->FrxmdData.insert(), EAbort);
-    EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Browse);
+    EXPECT_THROW(window->bookView().records().insert(), EAbort);
+    EXPECT_EQ(window->bookView().records().state(), TDataSetState::Browse);
     EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -234,28 +235,48 @@ protected:
 
 TEST_F(Deleting, ALeafFromTheGridGoesFromDatabaseTreeAndGrid) {
     start("admin_test", "admin");
-    window->tvMainTree->setCurrentItem(node(QStringLiteral("Давление")));
-    ASSERT_TRUE(window->FrxmdData.locate("fName", QStringLiteral("Вакуумметры")));
-    window->FNavigator->click(B::nbDelete);
+    window->catalogue().tree()->setCurrentItem(node(QStringLiteral("Давление")));
+    ASSERT_TRUE(window->bookView().records().locate("fName", QStringLiteral("Вакуумметры")));
+    window->bookView().navigator()->click(B::nbDelete);
     EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Удалить запись?")});
     EXPECT_EQ(value("SELECT count(*) FROM tMiTypes WHERE id=12").toInt(), 0);
     EXPECT_EQ(node(QStringLiteral("Вакуумметры")), nullptr);
-    EXPECT_EQ(rows_of(window->FrxmdData), QStringList{QStringLiteral("Манометры")});
+    EXPECT_EQ(rows_of(window->bookView().records()), QStringList{QStringLiteral("Манометры")});
+}
+
+// Declining the menu's delete leaves the view listing the node's children: a grid row's delete then
+// deletes that row, not the node selected in the tree.
+TEST_F(Deleting, ADeclinedMenuDeleteLeavesTheGridDeletingItsOwnRows) {
+    start("admin_test", "admin");
+    select(QStringLiteral("Давление"));
+    ASSERT_NE(window->catalogue().contextMenuFor(node(QStringLiteral("Давление"))), nullptr);
+    ui.answers = {TMsgResult::Cancel};
+    window->catalogue().menu().miDelete->trigger();
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Удалить запись?")});
+    EXPECT_EQ(value("SELECT count(*) FROM tMiTypes WHERE id IN (10, 12)").toInt(), 2);
+
+    ASSERT_TRUE(window->bookView().records().locate("fName", QStringLiteral("Вакуумметры")));
+    ui.answers = {TMsgResult::Ok};
+    press(B::nbDelete);
+    EXPECT_EQ(value("SELECT count(*) FROM tMiTypes WHERE id=12").toInt(), 0);
+    EXPECT_EQ(value("SELECT count(*) FROM tMiTypes WHERE id IN (10, 11, 20, 21)").toInt(), 4);
+    EXPECT_EQ(rows_of(window->bookView().records()), QStringList{QStringLiteral("Манометры")});
+    EXPECT_TRUE(ui.modalHandlers.empty());
 }
 
 TEST_F(Deleting, OptionZeroMovesTheChildrenUpAndOptionTwoUnderTheTarget) {
     start("admin_test", "admin");
-    window->tvMainTree->setCurrentItem(node(QStringLiteral("Манометры")));
+    window->catalogue().tree()->setCurrentItem(node(QStringLiteral("Манометры")));
     answerDeleteDialog(TfrDeleteDlg::MoveUp);
-    window->miDeleteClick();
+    window->catalogue().miDeleteClick();
     EXPECT_EQ(value("SELECT count(*) FROM tMiTypes WHERE id=11").toInt(), 0);
     EXPECT_EQ(value("SELECT ParentId FROM tMiTypes WHERE id=20").toInt(), 10);
     ASSERT_NE(node(QStringLiteral("МП-100")), nullptr);
     EXPECT_EQ(node(QStringLiteral("МП-100"))->parent(), node(QStringLiteral("Давление")));
 
-    window->tvMainTree->setCurrentItem(node(QStringLiteral("МП-100")));
+    window->catalogue().tree()->setCurrentItem(node(QStringLiteral("МП-100")));
     answerDeleteDialog(TfrDeleteDlg::MoveTo, 30);
-    window->miDeleteClick();
+    window->catalogue().miDeleteClick();
     EXPECT_EQ(value("SELECT ParentId FROM tMiTypes WHERE id=21").toInt(), 30);
     EXPECT_EQ(node(QStringLiteral("МП-100 исп.1"))->parent(), node(QStringLiteral("Температура")));
     EXPECT_TRUE(ui.modalHandlers.empty());
@@ -263,9 +284,9 @@ TEST_F(Deleting, OptionZeroMovesTheChildrenUpAndOptionTwoUnderTheTarget) {
 
 TEST_F(Deleting, OptionZeroDirectlyUnderTheBookMovesChildrenToTheTop) {
     start("admin_test", "admin");
-    window->tvMainTree->setCurrentItem(node(QStringLiteral("Давление")));
+    window->catalogue().tree()->setCurrentItem(node(QStringLiteral("Давление")));
     answerDeleteDialog(TfrDeleteDlg::MoveUp);
-    window->miDeleteClick();
+    window->catalogue().miDeleteClick();
     EXPECT_TRUE(value("SELECT ParentId IS NULL FROM tMiTypes WHERE id=11").toBool());
     EXPECT_TRUE(value("SELECT ParentId IS NULL FROM tMiTypes WHERE id=12").toBool());
 }
@@ -278,9 +299,9 @@ TEST_F(Deleting, OptionOneDeletesTheBranchWholeOrNotAtAll) {
          "tMiTypes (id)");
     exec("INSERT INTO DocLinks (DocId, MITypeId) VALUES (1, 21)");
     start("admin_test", "admin");
-    window->tvMainTree->setCurrentItem(node(QStringLiteral("Давление")));
+    window->catalogue().tree()->setCurrentItem(node(QStringLiteral("Давление")));
     answerDeleteDialog(TfrDeleteDlg::DeleteAll);
-    window->miDeleteClick();
+    window->catalogue().miDeleteClick();
     EXPECT_EQ(
         value("SELECT string_agg(id::text, ',' ORDER BY id) FROM tMiTypes WHERE id IN (10, 11, 12, 20, 21)")
             .toString(),
@@ -299,9 +320,9 @@ TEST_F(Deleting, OptionOneDeletesTheBranchWholeOrNotAtAll) {
     // Without the link the branch goes whole, and the tree is read again.
     exec("DELETE FROM DocLinks");
     ui.errorLists.clear();
-    window->tvMainTree->setCurrentItem(node(QStringLiteral("Давление")));
+    window->catalogue().tree()->setCurrentItem(node(QStringLiteral("Давление")));
     answerDeleteDialog(TfrDeleteDlg::DeleteAll);
-    window->miDeleteClick();
+    window->catalogue().miDeleteClick();
     EXPECT_TRUE(ui.errorLists.isEmpty()) << ui.errorLists.join('\n').toStdString();
     EXPECT_EQ(value("SELECT count(*) FROM tMiTypes WHERE id IN (10, 11, 12, 20, 21)").toInt(), 0);
     EXPECT_EQ(node(QStringLiteral("Давление")), nullptr);
@@ -314,9 +335,9 @@ TEST_F(Deleting, OptionOneDeletesTheBranchWholeOrNotAtAll) {
 TEST_F(Deleting, ARecordTheServerSilentlyKeepsLeavesTheBranchWhole) {
     exec("CREATE RULE \"KeepPressure\" AS ON DELETE TO tMiTypes WHERE OLD.id = 10 DO INSTEAD NOTHING");
     start("admin_test", "admin");
-    window->tvMainTree->setCurrentItem(node(QStringLiteral("Давление")));
+    window->catalogue().tree()->setCurrentItem(node(QStringLiteral("Давление")));
     answerDeleteDialog(TfrDeleteDlg::DeleteAll);
-    window->miDeleteClick();
+    window->catalogue().miDeleteClick();
     EXPECT_EQ(value("SELECT count(*) FROM tMiTypes WHERE id IN (10, 11, 12, 20, 21)").toInt(), 5);
     ASSERT_EQ(ui.errorLists.size(), 1);
     EXPECT_TRUE(ui.errorLists.first().startsWith(
@@ -328,25 +349,26 @@ TEST_F(Deleting, ARecordTheServerSilentlyKeepsLeavesTheBranchWhole) {
 
 TEST_F(Deleting, MovingByMenuAndMakingATopGroup) {
     start("admin_test", "admin");
-    window->tvMainTree->setCurrentItem(node(QStringLiteral("МП-100")));
-    QMenu* menu = window->contextMenuFor(node(QStringLiteral("МП-100")));
+    window->catalogue().tree()->setCurrentItem(node(QStringLiteral("МП-100")));
+    QMenu* menu = window->catalogue().contextMenuFor(node(QStringLiteral("МП-100")));
     ASSERT_NE(menu, nullptr);
-    EXPECT_TRUE(window->miMove->isVisible());
-    EXPECT_TRUE(window->miExtractToGroup->isVisible()); // level 3 of tMiTypes
-    EXPECT_FALSE(
-        (window->contextMenuFor(node(QStringLiteral("Давление"))), window->miExtractToGroup->isVisible()));
+    EXPECT_TRUE(window->catalogue().menu().miMove->isVisible());
+    EXPECT_TRUE(window->catalogue().menu().miExtractToGroup->isVisible()); // level 3 of tMiTypes
+    EXPECT_FALSE((window->catalogue().contextMenuFor(node(QStringLiteral("Давление"))),
+                  window->catalogue().menu().miExtractToGroup->isVisible()));
 
     ui.modalHandlers = {pickInChooser(QStringLiteral("Температура"))};
-    window->tvMainTree->setCurrentItem(node(QStringLiteral("МП-100")));
-    window->miMoveClick();
+    window->catalogue().tree()->setCurrentItem(node(QStringLiteral("МП-100")));
+    window->catalogue().moves().miMoveClick();
     EXPECT_EQ(ui.texts().first(),
               QStringLiteral("Вы действительно хотите переместить \"МП-100\"  в другой узел дерева?"));
     EXPECT_EQ(value("SELECT ParentId FROM tMiTypes WHERE id=20").toInt(), 30);
-    EXPECT_EQ(window->tvMainTree->currentItem()->text(0), QStringLiteral("МП-100"));
+    EXPECT_EQ(window->catalogue().tree()->currentItem()->text(0), QStringLiteral("МП-100"));
 
-    window->miExtractToGroupClick();
+    window->catalogue().moves().miExtractToGroupClick();
     EXPECT_TRUE(value("SELECT ParentId IS NULL FROM tMiTypes WHERE id=20").toBool());
-    EXPECT_EQ(window->tvMainTree->currentItem()->parent(), node(QStringLiteral("Типы средств измерений")));
+    EXPECT_EQ(window->catalogue().tree()->currentItem()->parent(),
+              node(QStringLiteral("Типы средств измерений")));
 }
 
 TEST_F(Deleting, ChoosingTheMovedNodeItselfDoesNothing) {
@@ -361,8 +383,8 @@ TEST_F(Deleting, ChoosingTheMovedNodeItselfDoesNothing) {
         chooser->BitBtn1->click();
         return chooser->result();
     }};
-    window->tvMainTree->setCurrentItem(node(QStringLiteral("Манометры")));
-    window->miMoveClick();
+    window->catalogue().tree()->setCurrentItem(node(QStringLiteral("Манометры")));
+    window->catalogue().moves().miMoveClick();
     EXPECT_EQ(value("SELECT ParentId FROM tMiTypes WHERE id=11").toInt(), 10);
 }
 
@@ -423,8 +445,8 @@ protected:
             return editor;
         });
         start("admin_test", "admin");
-        window->tvMainTree->setCurrentItem(node(QStringLiteral("Виды поверки")));
-        window->NodeBook(window->FCurrentNode)->EditorClass = "frTestEditor";
+        window->catalogue().tree()->setCurrentItem(node(QStringLiteral("Виды поверки")));
+        window->catalogue().NodeBook(window->currentNode())->EditorClass = "frTestEditor";
     }
     void TearDown() override {
         TEditorRegistry::unregisterEditor("frTestEditor");
@@ -453,15 +475,15 @@ protected:
 
 TEST_F(EditorLoops, InsertThroughTheEditorAndCancel) {
     ui.modalHandlers = {typeAndClose(QStringLiteral("Внеочередная"))};
-    window->FNavigator->click(B::nbInsert);
-    EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Browse);
+    window->bookView().navigator()->click(B::nbInsert);
+    EXPECT_EQ(window->bookView().records().state(), TDataSetState::Browse);
     EXPECT_EQ(value("SELECT count(*) FROM VrfType WHERE fName='Внеочередная'").toInt(), 1);
-    EXPECT_EQ(window->FrxmdData.fieldByName("fName")->asString(), QStringLiteral("Внеочередная"));
+    EXPECT_EQ(window->bookView().records().fieldByName("fName")->asString(), QStringLiteral("Внеочередная"));
 
-    const int rows = window->FrxmdData.recordCount();
+    const int rows = window->bookView().records().recordCount();
     ui.modalHandlers = {typeAndClose(QStringLiteral("Отменённая"), false)};
-    window->FNavigator->click(B::nbInsert);
-    EXPECT_EQ(window->FrxmdData.recordCount(), rows);
+    window->bookView().navigator()->click(B::nbInsert);
+    EXPECT_EQ(window->bookView().records().recordCount(), rows);
     EXPECT_EQ(value("SELECT count(*) FROM VrfType WHERE fName='Отменённая'").toInt(), 0);
     EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
 }
@@ -473,7 +495,7 @@ TEST_F(EditorLoops, AFailingBeforeSaveRollsBackAndShowsTheEditorAgain) {
                             shownAgain = static_cast<TestEditor*>(window)->edName->text();
                             return int(QDialog::Accepted);
                         }};
-    window->FNavigator->click(B::nbInsert);
+    window->bookView().navigator()->click(B::nbInsert);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral("Не удалось внести изменения в базу данных.")));
     EXPECT_EQ(shownAgain, QStringLiteral("Повторная")); // the values entered stay
@@ -485,45 +507,46 @@ TEST_F(EditorLoops, AFailingBeforeSaveRollsBackAndShowsTheEditorAgain) {
 TEST_F(EditorLoops, AfterSaveFalseListsTheMessagesAndKeepsTheRecord) {
     reportAfter = true;
     ui.modalHandlers = {typeAndClose(QStringLiteral("Частичная"))};
-    window->FNavigator->click(B::nbInsert);
+    window->bookView().navigator()->click(B::nbInsert);
     EXPECT_EQ(value("SELECT count(*) FROM VrfType WHERE fName='Частичная'").toInt(), 1);
     EXPECT_EQ(ui.errorLists, QStringList{QStringLiteral("первая часть не записана\r\nвторая тоже")});
 }
 
 TEST_F(EditorLoops, EditThroughTheEditor) {
-    ASSERT_TRUE(window->FrxmdData.locate("fName", QStringLiteral("Первичная")));
+    ASSERT_TRUE(window->bookView().records().locate("fName", QStringLiteral("Первичная")));
     ui.modalHandlers = {typeAndClose(QStringLiteral("Первичная поверка"))};
-    window->FNavigator->click(B::nbEdit);
-    EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Browse);
+    window->bookView().navigator()->click(B::nbEdit);
+    EXPECT_EQ(window->bookView().records().state(), TDataSetState::Browse);
     EXPECT_EQ(value("SELECT fName FROM VrfType WHERE id=1").toString(), QStringLiteral("Первичная поверка"));
     ui.modalHandlers = {typeAndClose(QStringLiteral("Не сохранится"), false)};
-    window->FNavigator->click(B::nbEdit);
-    EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Browse);
+    window->bookView().navigator()->click(B::nbEdit);
+    EXPECT_EQ(window->bookView().records().state(), TDataSetState::Browse);
     EXPECT_EQ(value("SELECT fName FROM VrfType WHERE id=1").toString(), QStringLiteral("Первичная поверка"));
 }
 
 TEST_F(Deleting, DraggingRefusesItselfItsParentAndItsBranch) {
     start("admin_test", "admin");
     QTreeWidgetItem* manometers = node(QStringLiteral("Манометры"));
-    window->dragStart(manometers);
-    ASSERT_EQ(window->FDragNode, manometers);
-    EXPECT_FALSE(window->dropAllowed(manometers));
-    EXPECT_FALSE(window->dropAllowed(node(QStringLiteral("Давление"))));     // its parent
-    EXPECT_FALSE(window->dropAllowed(node(QStringLiteral("МП-100"))));       // its descendant
-    EXPECT_FALSE(window->dropAllowed(node(QStringLiteral("Виды поверки")))); // another book
-    EXPECT_TRUE(window->dropAllowed(node(QStringLiteral("Температура"))));
-    EXPECT_TRUE(
-        window->dropAllowed(node(QStringLiteral("Типы средств измерений")))); // the book: a top record
+    window->catalogue().moves().dragStart(manometers);
+    ASSERT_EQ(window->catalogue().moves().draggedNode(), manometers);
+    EXPECT_FALSE(window->catalogue().moves().dropAllowed(manometers));
+    EXPECT_FALSE(window->catalogue().moves().dropAllowed(node(QStringLiteral("Давление")))); // its parent
+    EXPECT_FALSE(window->catalogue().moves().dropAllowed(node(QStringLiteral("МП-100"))));   // its descendant
+    EXPECT_FALSE(
+        window->catalogue().moves().dropAllowed(node(QStringLiteral("Виды поверки")))); // another book
+    EXPECT_TRUE(window->catalogue().moves().dropAllowed(node(QStringLiteral("Температура"))));
+    EXPECT_TRUE(window->catalogue().moves().dropAllowed(
+        node(QStringLiteral("Типы средств измерений")))); // the book: a top record
 
     ui.answers = {TMsgResult::Yes};
-    window->dropOn(node(QStringLiteral("Температура")));
+    window->catalogue().moves().dropOn(node(QStringLiteral("Температура")));
     EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Переместить ветвь \"Манометры\" в \"Температура\" ?")});
     EXPECT_EQ(value("SELECT ParentId FROM tMiTypes WHERE id=11").toInt(), 30);
-    EXPECT_EQ(window->tvMainTree->currentItem()->parent(), node(QStringLiteral("Температура")));
+    EXPECT_EQ(window->catalogue().tree()->currentItem()->parent(), node(QStringLiteral("Температура")));
 
-    window->dragStart(node(QStringLiteral("Манометры")));
+    window->catalogue().moves().dragStart(node(QStringLiteral("Манометры")));
     ui.answers = {TMsgResult::Yes};
-    window->dropOn(node(QStringLiteral("Типы средств измерений")));
+    window->catalogue().moves().dropOn(node(QStringLiteral("Типы средств измерений")));
     EXPECT_TRUE(value("SELECT ParentId IS NULL FROM tMiTypes WHERE id=11").toBool());
 }
 
@@ -532,11 +555,11 @@ TEST_F(Deleting, ADropOntoALockedRowFailsAtOnce) {
     QSqlQuery lock(db());
     ASSERT_TRUE(lock.exec("BEGIN"));
     ASSERT_TRUE(lock.exec("SELECT id FROM tMiTypes WHERE id=12 FOR UPDATE"));
-    window->dragStart(node(QStringLiteral("Вакуумметры")));
+    window->catalogue().moves().dragStart(node(QStringLiteral("Вакуумметры")));
     ui.answers = {TMsgResult::Yes};
     QElapsedTimer timer;
     timer.start();
-    window->dropOn(node(QStringLiteral("Температура")));
+    window->catalogue().moves().dropOn(node(QStringLiteral("Температура")));
     EXPECT_LT(timer.elapsed(), 3000);
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_TRUE(

@@ -47,7 +47,7 @@ protected:
         exec("CREATE FUNCTION die() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
              "PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NULL; END $$");
         start("admin_test", "admin");
-        TEditorSet::registerAll(*window->frATypes);
+        TEditorSet::registerAll(window->nodeChooser());
     }
     void TearDown() override {
         TEditorSet::unregisterAll();
@@ -74,10 +74,11 @@ TEST_P(EditorFaults, NothingOfTheSaveStays) {
     select(book);
     if (book == QStringLiteral("Расценки на поверку")) {
         ui.answers = {TMsgResult::Yes};
-        qobject_cast<TTariffFilterFrame*>(window->FFilterFrame)->btApplyFilter->click();
+        qobject_cast<TTariffFilterFrame*>(window->bookView().filterFrame())->btApplyFilter->click();
         ui.messages.clear();
     }
-    ASSERT_TRUE(window->FrxmdData.locate(window->FrxmdData.findField("id") ? "id" : "ID", 1))
+    ASSERT_TRUE(
+        window->bookView().records().locate(window->bookView().records().findField("id") ? "id" : "ID", 1))
         << "the record to edit";
     const QString before = state();
     exec("CREATE TRIGGER die " + QString::fromUtf8(f.statement) + " FOR EACH ROW EXECUTE FUNCTION die()");

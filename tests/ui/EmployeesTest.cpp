@@ -32,7 +32,7 @@ protected:
             "(3, 3, 503, 'Сидоров', 'Сидор', '503', '2017-01-01', NULL, NULL)");
         exec("SELECT setval(pg_get_serial_sequence('msul_employees', 'id'), 100)");
         start("admin_test", "admin");
-        TEditorSet::registerAll(*window->frATypes);
+        TEditorSet::registerAll(window->nodeChooser());
         select(QStringLiteral("Сотрудники"));
     }
     void TearDown() override {
@@ -53,7 +53,7 @@ protected:
 // The employee's own user is offered and chosen; a user of another current employee is not. A
 // department picked in the chooser is stored as its entity.
 TEST_F(Employees, TheOwnUserAndTheFreeOnesAreOffered) {
-    ASSERT_TRUE(window->FrxmdData.locate("LASTNAME", QStringLiteral("Иванов")));
+    ASSERT_TRUE(window->bookView().records().locate("LASTNAME", QStringLiteral("Иванов")));
     ui.modalHandlers = {inEditor<TfrEmployees>([](TfrEmployees& e) {
                             EXPECT_EQ(offered(e), (QStringList{"Администратов", "Иванов"}));
                             EXPECT_EQ(e.dblkupUserInfo->currentText(), "Иванов");
@@ -77,14 +77,14 @@ TEST_F(Employees, TheOwnUserAndTheFreeOnesAreOffered) {
 
 // Without a user: the free users only and nothing chosen. A department that is gone: an empty box.
 TEST_F(Employees, AnEmployeeWithoutAUserAndOneWithAMissingDepartment) {
-    ASSERT_TRUE(window->FrxmdData.locate("LASTNAME", QStringLiteral("Сидоров")));
+    ASSERT_TRUE(window->bookView().records().locate("LASTNAME", QStringLiteral("Сидоров")));
     ui.modalHandlers = {inEditor<TfrEmployees>([](TfrEmployees& e) {
         EXPECT_EQ(offered(e), QStringList{"Администратов"});
         EXPECT_EQ(e.dblkupUserInfo->currentIndex(), -1);
         e.btnCancel->click();
     })};
     press(B::nbEdit);
-    ASSERT_TRUE(window->FrxmdData.locate("LASTNAME", QStringLiteral("Петров")));
+    ASSERT_TRUE(window->bookView().records().locate("LASTNAME", QStringLiteral("Петров")));
     ui.modalHandlers = {inEditor<TfrEmployees>([](TfrEmployees& e) {
         EXPECT_TRUE(e.edtDEPARTMENT->text().isEmpty());
         e.DBEdit9->setText("не дата");

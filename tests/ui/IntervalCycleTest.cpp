@@ -36,7 +36,7 @@ protected:
         exec("SELECT setval(pg_get_serial_sequence('intervalcycleitems', 'id'), 100)");
         exec("INSERT INTO passportTP (VrfIntervalCycle) VALUES (8)");
         start("admin_test", "admin");
-        TEditorSet::registerAll(*window->frATypes);
+        TEditorSet::registerAll(window->nodeChooser());
         select(QStringLiteral("Межповерочные интервалы"));
     }
     void TearDown() override {
@@ -69,7 +69,7 @@ protected:
 // when a trigger of the cycle's table draws another sequence (here up to the existing cycle 8).
 TEST_F(IntervalCycles, ANewCycleWithTwoStepsIsWrittenWithItsIdentity) {
     auditInserts("IntervalCycle", 8);
-    ASSERT_TRUE(window->FrxmdData.locate("id", 1));
+    ASSERT_TRUE(window->bookView().records().locate("id", 1));
     ui.modalHandlers = {inEditor<TfrIntervalCycle>([](TfrIntervalCycle& e) {
         EXPECT_EQ(e.dbedInterval->text(), "1 год");
         EXPECT_EQ(e.FCycles.recordCount(), 2);
@@ -92,7 +92,7 @@ TEST_F(IntervalCycles, ANewCycleWithTwoStepsIsWrittenWithItsIdentity) {
 
 // A changed step of a stored cycle: the cycle keeps its id, its steps are written anew.
 TEST_F(IntervalCycles, AChangedStepRewritesTheStepsOfItsCycle) {
-    ASSERT_TRUE(window->FrxmdData.locate("id", 1));
+    ASSERT_TRUE(window->bookView().records().locate("id", 1));
     ui.modalHandlers = {inEditor<TfrIntervalCycle>([](TfrIntervalCycle& e) {
         ASSERT_TRUE(e.FCycles.locate("id", 7));
         ASSERT_EQ(e.FCycleItems.recordCount(), 2);
@@ -112,7 +112,7 @@ TEST_F(IntervalCycles, AChangedStepRewritesTheStepsOfItsCycle) {
 // presses "Применить" while the cycle itself is being edited; a step that cannot be posted keeps
 // the cycle where it is.
 TEST_F(IntervalCycles, ATypedStepIsNeverLost) {
-    ASSERT_TRUE(window->FrxmdData.locate("id", 1));
+    ASSERT_TRUE(window->bookView().records().locate("id", 1));
     ui.modalHandlers = {inEditor<TfrIntervalCycle>([](TfrIntervalCycle& e) {
         ASSERT_TRUE(e.FCycles.locate("id", 7));
         e.itemsNavigator->click(B::nbInsert);
@@ -141,7 +141,7 @@ TEST_F(IntervalCycles, ATypedStepIsNeverLost) {
 
 // A cycle a technological passport follows cannot be deleted; another one goes at the save.
 TEST_F(IntervalCycles, DeletingCycles) {
-    ASSERT_TRUE(window->FrxmdData.locate("id", 1));
+    ASSERT_TRUE(window->bookView().records().locate("id", 1));
     ui.answers = {TMsgResult::Yes, TMsgResult::Yes, TMsgResult::Yes};
     ui.modalHandlers = {inEditor<TfrIntervalCycle>([this](TfrIntervalCycle& e) {
         ASSERT_TRUE(e.FCycles.locate("id", 8));
@@ -166,7 +166,7 @@ TEST_F(IntervalCycles, DeletingCycles) {
 
 // An interval without cycles: the steps grid waits for a cycle. A new interval cannot be opened.
 TEST_F(IntervalCycles, AnIntervalWithoutCyclesAndANewOne) {
-    ASSERT_TRUE(window->FrxmdData.locate("id", 2));
+    ASSERT_TRUE(window->bookView().records().locate("id", 2));
     ui.modalHandlers = {inEditor<TfrIntervalCycle>([](TfrIntervalCycle& e) {
         EXPECT_EQ(e.FCycles.recordCount(), 0);
         EXPECT_FALSE(e.IntervalCycleItemsGrid->isEnabled());
@@ -187,9 +187,9 @@ TEST_F(IntervalCycles, AnIntervalWithoutCyclesAndANewOne) {
     ui.modalHandlers.clear();
     press(B::nbInsert);
     EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
-    ASSERT_EQ(window->FrxmdData.state(), TDataSetState::Insert);
-    window->FrxmdData.fieldByName("fName")->setValue("3 года");
-    window->FrxmdData.fieldByName("Months")->setValue(36);
+    ASSERT_EQ(window->bookView().records().state(), TDataSetState::Insert);
+    window->bookView().records().fieldByName("fName")->setValue("3 года");
+    window->bookView().records().fieldByName("Months")->setValue(36);
     press(B::nbPost);
     EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
     EXPECT_EQ(value("SELECT Months FROM IntervalRef WHERE fName='3 года'").toInt(), 36);

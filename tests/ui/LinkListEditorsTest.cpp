@@ -37,7 +37,7 @@ protected:
              "'Дискретный')");
         exec("SELECT setval(pg_get_serial_sequence('blocktype', 'id'), 100)");
         start("admin_test", "admin");
-        TEditorSet::registerAll(*window->frATypes);
+        TEditorSet::registerAll(window->nodeChooser());
     }
     void TearDown() override {
         TEditorSet::unregisterAll();
@@ -70,7 +70,7 @@ protected:
 // A unit linked to 7 and 9 opens with both ticked; unticking 9 leaves the link to 7 only.
 TEST_F(LinkListEditors, UntickingALinkRewritesTheUnitsLinks) {
     select(QStringLiteral("Единицы измерения"));
-    ASSERT_TRUE(window->FrxmdData.locate("id", 5));
+    ASSERT_TRUE(window->bookView().records().locate("id", 5));
     ui.modalHandlers = {inEditor<TfrMsrUnit>([](TfrMsrUnit& e) {
         EXPECT_EQ(e.DBEdit1->text(), "кПа");
         EXPECT_EQ(ticked(e), (QStringList{"Давление", "Разрежение"}));
@@ -99,7 +99,7 @@ TEST_F(LinkListEditors, AUnitsNameAndCodeAreEdited) {
     EXPECT_EQ(value("SELECT fName || '/' || Code FROM MsrUnit WHERE sName='МПа'").toString(),
               "мегапаскаль/331");
 
-    ASSERT_TRUE(window->FrxmdData.locate("id", 5));
+    ASSERT_TRUE(window->bookView().records().locate("id", 5));
     ui.modalHandlers = {inEditor<TfrMsrUnit>([](TfrMsrUnit& e) {
         e.DBEdit2->setText("килопаскаль (кПа)");
         e.DBEdit3->setText("330");
@@ -114,7 +114,7 @@ TEST_F(LinkListEditors, AUnitsNameAndCodeAreEdited) {
 // Nothing ticked: the form stays open with the message.
 TEST_F(LinkListEditors, AnEmptyChoiceKeepsTheFormOpen) {
     select(QStringLiteral("Единицы измерения"));
-    ASSERT_TRUE(window->FrxmdData.locate("id", 5));
+    ASSERT_TRUE(window->bookView().records().locate("id", 5));
     ui.modalHandlers = {inEditor<TfrMsrUnit>([this](TfrMsrUnit& e) {
         choice(e, "Давление")->setCheckState(0, Qt::Unchecked);
         choice(e, "Разрежение")->setCheckState(0, Qt::Unchecked);
@@ -160,7 +160,7 @@ TEST_F(LinkListEditors, AModuleTypesOwnFields) {
     EXPECT_EQ(value("SELECT ChannelCount FROM ModuleType WHERE sName='Модуль ввода'").toInt(), 8);
     EXPECT_EQ(value("SELECT ISFlag FROM ModuleType WHERE sName='Модуль ввода'").toString(), "+");
 
-    ASSERT_TRUE(window->FrxmdData.locate("sName", QStringLiteral("Модуль ввода")));
+    ASSERT_TRUE(window->bookView().records().locate("sName", QStringLiteral("Модуль ввода")));
     ui.modalHandlers = {inEditor<TfrModuleType>([](TfrModuleType& e) {
         EXPECT_TRUE(e.DBCheckBox1->isChecked());
         EXPECT_EQ(ticked(e), QStringList{"Теплоснабжение"});
@@ -186,7 +186,7 @@ TEST_F(LinkListEditors, AConnectionLostAtAnyStatementOfASaveWritesNothing) {
     select(QStringLiteral("Единицы измерения"));
     for (const auto& [statement, action] : statements) {
         exec("CREATE TRIGGER die " + statement + " FOR EACH ROW EXECUTE FUNCTION " + action + "()");
-        ASSERT_TRUE(window->FrxmdData.locate("id", 5));
+        ASSERT_TRUE(window->bookView().records().locate("id", 5));
         QStringList shownAgain;
         ui.messages.clear();
         ui.modalHandlers = {inEditor<TfrMsrUnit>([](TfrMsrUnit& e) {

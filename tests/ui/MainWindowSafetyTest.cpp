@@ -69,16 +69,17 @@ protected:
 
     // The cell of a field in the current row, with its editor opened as a double click opens it.
     QLineEdit* openCellEditor(const QString& field) {
-        TDBGrid* grid = window->FGrid;
+        TDBGrid* grid = window->bookView().grid();
         const QModelIndex cell =
-            grid->model()->index(window->FrxmdData.recNo() - 1, grid->columnOfField(field));
+            grid->model()->index(window->bookView().records().recNo() - 1, grid->columnOfField(field));
         grid->setCurrentIndex(cell);
         grid->edit(cell);
         return qobject_cast<QLineEdit*>(grid->indexWidget(cell));
     }
 
     int nodeCount(const QString& caption) const {
-        return int(window->tvMainTree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive).size());
+        return int(
+            window->catalogue().tree()->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive).size());
     }
 
     static void type(QWidget* editor, const QString& text) {
@@ -96,23 +97,24 @@ protected:
 TEST_F(MainWindowSafety, NavigatorDeleteOfARecordWithChildrenKeepsTheWindowAlive) {
     start("admin_test", "admin");
     select(QStringLiteral("Давление"));
-    ASSERT_TRUE(window->FrxmdData.locate("fName", QStringLiteral("Манометры")));
+    ASSERT_TRUE(window->bookView().records().locate("fName", QStringLiteral("Манометры")));
     answerDeleteDialog(TfrDeleteDlg::MoveUp);
     press(B::nbDelete);
     EXPECT_EQ(value("SELECT count(*) FROM tMiTypes WHERE id=11").toInt(), 0);
     EXPECT_EQ(value("SELECT ParentId FROM tMiTypes WHERE id=20").toInt(), 10);
-    ASSERT_NE(window->FNavigator, nullptr);
-    EXPECT_EQ(window->FCurrentNode, node(QStringLiteral("Давление")));
-    EXPECT_TRUE(window->FrxmdData.locate("fName", QStringLiteral("МП-100"))) << "the view was read again";
+    ASSERT_NE(window->bookView().navigator(), nullptr);
+    EXPECT_EQ(window->currentNode(), node(QStringLiteral("Давление")));
+    EXPECT_TRUE(window->bookView().records().locate("fName", QStringLiteral("МП-100")))
+        << "the view was read again";
 
     answerDeleteDialog(TfrDeleteDlg::MoveTo, QStringLiteral("Температура"));
-    window->tvMainTree->setCurrentItem(node(QStringLiteral("Давление")));
-    ASSERT_TRUE(window->FrxmdData.locate("fName", QStringLiteral("МП-100")));
+    window->catalogue().tree()->setCurrentItem(node(QStringLiteral("Давление")));
+    ASSERT_TRUE(window->bookView().records().locate("fName", QStringLiteral("МП-100")));
     exec(
         "INSERT INTO tMiTypes (id, ParentId, fName) OVERRIDING SYSTEM VALUE VALUES (21, 20, 'МП-100 исп.1')");
-    window->ReloadBranch(node(QStringLiteral("Давление")));
+    window->catalogue().ReloadBranch(node(QStringLiteral("Давление")));
     select(QStringLiteral("Давление"));
-    ASSERT_TRUE(window->FrxmdData.locate("fName", QStringLiteral("МП-100")));
+    ASSERT_TRUE(window->bookView().records().locate("fName", QStringLiteral("МП-100")));
     press(B::nbDelete);
     EXPECT_EQ(value("SELECT ParentId FROM tMiTypes WHERE id=21").toInt(), 30);
     EXPECT_EQ(node(QStringLiteral("МП-100 исп.1"))->parent(), node(QStringLiteral("Температура")));
@@ -124,21 +126,21 @@ TEST_F(MainWindowSafety, NavigatorDeleteOfARecordWithChildrenKeepsTheWindowAlive
 TEST_F(MainWindowSafety, NavigatorDeleteInTheRecordsOwnView) {
     start("admin_test", "admin");
     select(QStringLiteral("Вакуумметры"));
-    window->miProp->trigger(); // "Данные"
-    ASSERT_EQ(window->FrxmdData.recordCount(), 1);
+    window->catalogue().menu().miProp->trigger(); // "Данные"
+    ASSERT_EQ(window->bookView().records().recordCount(), 1);
     press(B::nbDelete);
     EXPECT_EQ(value("SELECT count(*) FROM tMiTypes WHERE id=12").toInt(), 0);
     EXPECT_EQ(node(QStringLiteral("Вакуумметры")), nullptr);
-    ASSERT_NE(window->FNavigator, nullptr);
-    EXPECT_EQ(window->FCurrentNode, window->tvMainTree->currentItem());
+    ASSERT_NE(window->bookView().navigator(), nullptr);
+    EXPECT_EQ(window->currentNode(), window->catalogue().tree()->currentItem());
 }
 
 TEST_F(MainWindowSafety, OnePressOfDeleteAsksOnceAndDeletesOnce) {
     start("admin_test", "admin");
     showWindow();
     select(QStringLiteral("Вакуумметры"));
-    window->tvMainTree->setFocus();
-    QTest::keyClick(window->tvMainTree, Qt::Key_Delete);
+    window->catalogue().tree()->setFocus();
+    QTest::keyClick(window->catalogue().tree(), Qt::Key_Delete);
     settle();
     EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Удалить запись?")});
     EXPECT_EQ(value("SELECT count(*) FROM tMiTypes").toInt(), 4) << "exactly one record deleted";
@@ -159,15 +161,15 @@ TEST_F(MainWindowSafety, DeletesAndMovesFollowTheRowRights) {
     EXPECT_EQ(node(QStringLiteral("Секретные")), nullptr);
 
     select(QStringLiteral("Вакуумметры"));
-    window->tvMainTree->setFocus();
-    QTest::keyClick(window->tvMainTree, Qt::Key_Delete);
+    window->catalogue().tree()->setFocus();
+    QTest::keyClick(window->catalogue().tree(), Qt::Key_Delete);
     settle();
-    window->miMoveClick();
-    window->contextMenuFor(node(QStringLiteral("Вакуумметры")));
-    EXPECT_FALSE(window->miDelete->isEnabled());
-    EXPECT_FALSE(window->miMove->isEnabled());
-    window->dragStart(node(QStringLiteral("Вакуумметры")));
-    EXPECT_FALSE(window->dropAllowed(node(QStringLiteral("Температура"))));
+    window->catalogue().moves().miMoveClick();
+    window->catalogue().contextMenuFor(node(QStringLiteral("Вакуумметры")));
+    EXPECT_FALSE(window->catalogue().menu().miDelete->isEnabled());
+    EXPECT_FALSE(window->catalogue().menu().miMove->isEnabled());
+    window->catalogue().moves().dragStart(node(QStringLiteral("Вакуумметры")));
+    EXPECT_FALSE(window->catalogue().moves().dropAllowed(node(QStringLiteral("Температура"))));
     EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
     EXPECT_EQ(value("SELECT ParentId FROM tMiTypes WHERE id=12").toInt(), 10);
 
@@ -180,7 +182,7 @@ TEST_F(MainWindowSafety, DeletesAndMovesFollowTheRowRights) {
         return int(QDialog::Rejected);
     }};
     select(QStringLiteral("Манометры"));
-    window->miMoveClick();
+    window->catalogue().moves().miMoveClick();
     EXPECT_TRUE(offered.contains(QStringLiteral("Температура")));
     EXPECT_FALSE(offered.contains(QStringLiteral("Секретные")));
 }
@@ -189,14 +191,14 @@ TEST_F(MainWindowSafety, PostWritesTheCellBeingTypedAndCancelDropsIt) {
     start("admin_test", "admin");
     showWindow();
     select(QStringLiteral("Давление"));
-    const int rows = window->FrxmdData.recordCount();
+    const int rows = window->bookView().records().recordCount();
     press(B::nbInsert);
     QLineEdit* editor = openCellEditor("fName");
     ASSERT_NE(editor, nullptr);
     type(editor, QStringLiteral("Барометры"));
     press(B::nbPost);
     EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
-    EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Browse);
+    EXPECT_EQ(window->bookView().records().state(), TDataSetState::Browse);
     EXPECT_EQ(value("SELECT ParentId FROM tMiTypes WHERE fName='Барометры'").toInt(), 10);
     EXPECT_NE(node(QStringLiteral("Барометры")), nullptr);
 
@@ -205,8 +207,8 @@ TEST_F(MainWindowSafety, PostWritesTheCellBeingTypedAndCancelDropsIt) {
     ASSERT_NE(editor, nullptr);
     type(editor, QStringLiteral("Отменённые"));
     press(B::nbCancel);
-    EXPECT_FALSE(window->FGrid->isEditingCell());
-    EXPECT_EQ(window->FrxmdData.recordCount(), rows + 1);
+    EXPECT_FALSE(window->bookView().grid()->isEditingCell());
+    EXPECT_EQ(window->bookView().records().recordCount(), rows + 1);
     EXPECT_EQ(value("SELECT count(*) FROM tMiTypes WHERE fName='Отменённые'").toInt(), 0);
 }
 
@@ -225,8 +227,8 @@ TEST_F(MainWindowSafety, ACellTakesNoMoreThanItsFieldHolds) {
     EXPECT_EQ(editor->text(), fits);
     type(editor, QStringLiteral("ж"));
     EXPECT_EQ(editor->text(), fits);
-    window->FGrid->commitEditor();
-    EXPECT_EQ(window->FrxmdData.fieldByName("sName")->asString(), fits);
+    window->bookView().grid()->commitEditor();
+    EXPECT_EQ(window->bookView().records().fieldByName("sName")->asString(), fits);
     press(B::nbCancel);
 }
 
@@ -235,43 +237,43 @@ TEST_F(MainWindowSafety, LeavingAnUnsavedRecordAsks) {
     start("admin_test", "admin");
     select(QStringLiteral("Давление"));
     press(B::nbInsert);
-    window->FrxmdData.fieldByName("fName")->setValue(QStringLiteral("Тягомеры"));
+    window->bookView().records().fieldByName("fName")->setValue(QStringLiteral("Тягомеры"));
 
     ui.answers = {TMsgResult::Cancel};
-    window->tvMainTree->setCurrentItem(node(QStringLiteral("Температура")));
+    window->catalogue().tree()->setCurrentItem(node(QStringLiteral("Температура")));
     settle();
     EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Новая запись не сохранена. Сохранить её?")});
     EXPECT_EQ(ui.messages.back().buttons, TMsgButtons::SaveDiscardCancel);
-    EXPECT_EQ(window->tvMainTree->currentItem(), node(QStringLiteral("Давление")));
-    EXPECT_EQ(window->FCurrentNode, node(QStringLiteral("Давление")));
-    EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Insert);
-    EXPECT_EQ(window->FrxmdData.fieldByName("fName")->asString(), QStringLiteral("Тягомеры"));
+    EXPECT_EQ(window->catalogue().tree()->currentItem(), node(QStringLiteral("Давление")));
+    EXPECT_EQ(window->currentNode(), node(QStringLiteral("Давление")));
+    EXPECT_EQ(window->bookView().records().state(), TDataSetState::Insert);
+    EXPECT_EQ(window->bookView().records().fieldByName("fName")->asString(), QStringLiteral("Тягомеры"));
 
     ui.answers = {TMsgResult::Yes};
-    window->tvMainTree->setCurrentItem(node(QStringLiteral("Температура")));
+    window->catalogue().tree()->setCurrentItem(node(QStringLiteral("Температура")));
     settle();
     EXPECT_EQ(value("SELECT ParentId FROM tMiTypes WHERE fName='Тягомеры'").toInt(), 10)
         << "saved where typed";
     EXPECT_EQ(node(QStringLiteral("Тягомеры"))->parent(), node(QStringLiteral("Давление")));
-    EXPECT_EQ(window->FCurrentNode, node(QStringLiteral("Температура")));
+    EXPECT_EQ(window->currentNode(), node(QStringLiteral("Температура")));
 
-    ASSERT_TRUE(window->FrxmdData.isEmpty() || window->FrxmdData.active());
+    ASSERT_TRUE(window->bookView().records().isEmpty() || window->bookView().records().active());
     press(B::nbInsert);
-    window->FrxmdData.fieldByName("fName")->setValue(QStringLiteral("Пирометры"));
+    window->bookView().records().fieldByName("fName")->setValue(QStringLiteral("Пирометры"));
     ui.answers = {TMsgResult::No};
-    window->tvMainTree->setCurrentItem(node(QStringLiteral("Давление")));
+    window->catalogue().tree()->setCurrentItem(node(QStringLiteral("Давление")));
     settle();
     EXPECT_EQ(value("SELECT count(*) FROM tMiTypes WHERE fName='Пирометры'").toInt(), 0);
-    EXPECT_EQ(window->FCurrentNode, node(QStringLiteral("Давление")));
+    EXPECT_EQ(window->currentNode(), node(QStringLiteral("Давление")));
 
     // Closing: the question about the record comes first, "stay" keeps the window and the record.
     press(B::nbEdit);
-    window->FrxmdData.fieldByName("fName")->setValue(QStringLiteral("Барометры"));
+    window->bookView().records().fieldByName("fName")->setValue(QStringLiteral("Барометры"));
     ui.messages.clear();
     ui.answers = {TMsgResult::Cancel};
     EXPECT_FALSE(window->close());
     EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Изменения записи не сохранены. Сохранить их?")});
-    EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Edit);
+    EXPECT_EQ(window->bookView().records().state(), TDataSetState::Edit);
     ui.answers = {TMsgResult::No, TMsgResult::Ok};
     EXPECT_TRUE(window->close());
     EXPECT_EQ(ui.texts().last(), QStringLiteral("Завершить работу с программой?"));
@@ -284,7 +286,7 @@ TEST_F(MainWindowSafety, AFailedSaveLeavesTheTreeAsItWas) {
     start();
     select(QStringLiteral("Давление"));
     press(B::nbInsert);
-    window->FrxmdData.fieldByName("fName")->setValue(QStringLiteral("Без разрешений"));
+    window->bookView().records().fieldByName("fName")->setValue(QStringLiteral("Без разрешений"));
     press(B::nbPost);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(node(QStringLiteral("Без разрешений")), nullptr);
@@ -292,9 +294,9 @@ TEST_F(MainWindowSafety, AFailedSaveLeavesTheTreeAsItWas) {
 
     exec("GRANT INSERT ON tRoletMiTypes TO " + serverRole("ORTA-Метрологи"));
     press(B::nbPost);
-    EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Browse);
+    EXPECT_EQ(window->bookView().records().state(), TDataSetState::Browse);
     EXPECT_EQ(nodeCount(QStringLiteral("Без разрешений")), 1);
-    const TDbAttrCollection* book = window->NodeBook(node(QStringLiteral("Давление")));
+    const TDbAttrCollection* book = window->catalogue().NodeBook(node(QStringLiteral("Давление")));
     TMemoryData* cache = book->records();
     int copies = 0;
     for (int recNo = 1; recNo <= cache->recordCount(); ++recNo)
@@ -305,9 +307,9 @@ TEST_F(MainWindowSafety, AFailedSaveLeavesTheTreeAsItWas) {
 TEST_F(MainWindowSafety, AWriteThatChangesNoRowIsNotReportedAsDone) {
     start("admin_test", "admin");
     select(QStringLiteral("Давление"));
-    ASSERT_TRUE(window->FrxmdData.locate("fName", QStringLiteral("Вакуумметры")));
+    ASSERT_TRUE(window->bookView().records().locate("fName", QStringLiteral("Вакуумметры")));
     press(B::nbEdit);
-    window->FrxmdData.fieldByName("fName")->setValue(QStringLiteral("Вакуумметры новые"));
+    window->bookView().records().fieldByName("fName")->setValue(QStringLiteral("Вакуумметры новые"));
     exec("DELETE FROM tMiTypes WHERE id=12"); // another workstation
     press(B::nbPost);
     ASSERT_EQ(ui.messages.size(), 1u);
@@ -315,14 +317,14 @@ TEST_F(MainWindowSafety, AWriteThatChangesNoRowIsNotReportedAsDone) {
                                                   "другой пользователь. Справочник будет перечитан."));
     EXPECT_EQ(node(QStringLiteral("Вакуумметры новые")), nullptr);
     EXPECT_EQ(node(QStringLiteral("Вакуумметры")), nullptr) << "the branch was read again";
-    EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Browse);
-    EXPECT_FALSE(window->FrxmdData.locate("fName", QStringLiteral("Вакуумметры")))
+    EXPECT_EQ(window->bookView().records().state(), TDataSetState::Browse);
+    EXPECT_FALSE(window->bookView().records().locate("fName", QStringLiteral("Вакуумметры")))
         << "the view was read again";
 
     ui.messages.clear();
     select(QStringLiteral("Температура"));
     exec("DELETE FROM tMiTypes WHERE id=30");
-    window->miDeleteClick();
+    window->catalogue().miDeleteClick();
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_TRUE(ui.messages[1].text.startsWith(QStringLiteral("Ошибка при удалении записи из базы.\n\r\n\r")))
         << ui.messages[1].text.toStdString();
@@ -339,23 +341,23 @@ TEST_F(MainWindowSafety, AnEditedVersionedRecordOpensAndDeletes) {
     exec("SELECT setval(pg_get_serial_sequence('msul_department', 'department_id'), 100)");
     start("admin_test", "admin");
     select(QStringLiteral("Управление"));
-    ASSERT_TRUE(window->FrxmdData.locate("fName", QStringLiteral("Отдел")));
+    ASSERT_TRUE(window->bookView().records().locate("fName", QStringLiteral("Отдел")));
     press(B::nbEdit);
-    window->FrxmdData.fieldByName("fName")->setValue(QStringLiteral("Отдел кадров"));
+    window->bookView().records().fieldByName("fName")->setValue(QStringLiteral("Отдел кадров"));
     press(B::nbPost);
     ASSERT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
     const int version = value("SELECT ID FROM v_ALL_MSUL_DEPARTMENT WHERE ENTITY_ID=2").toInt();
     ASSERT_GT(version, 100);
     QTreeWidgetItem* edited = node(QStringLiteral("Отдел кадров"));
     ASSERT_NE(edited, nullptr);
-    EXPECT_EQ(window->NodeItem(edited)->id(), version);
+    EXPECT_EQ(window->catalogue().NodeItem(edited)->id(), version);
 
     select(QStringLiteral("Отдел кадров"));
     EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
-    EXPECT_TRUE(window->FrxmdData.locate("fName", QStringLiteral("Сектор")));
+    EXPECT_TRUE(window->bookView().records().locate("fName", QStringLiteral("Сектор")));
 
     answerDeleteDialog(TfrDeleteDlg::MoveUp);
-    window->miDeleteClick();
+    window->catalogue().miDeleteClick();
     EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Удалить запись?")});
     EXPECT_EQ(value("SELECT count(*) FROM v_ALL_MSUL_DEPARTMENT WHERE ENTITY_ID=2").toInt(), 0);
     EXPECT_EQ(value("SELECT ParentId FROM v_ALL_MSUL_DEPARTMENT WHERE ID=3").toInt(), 1);
@@ -366,9 +368,9 @@ TEST_F(MainWindowSafety, ClosingKeepsTheColumnLayout) {
     start("admin_test", "admin");
     showWindow();
     select(QStringLiteral("Давление"));
-    const int column = window->FGrid->columnOfField("sName");
-    window->FGrid->horizontalHeader()->resizeSection(column, 217);
-    const QString key = QStringLiteral("Grids/") + window->FGrid->objectName();
+    const int column = window->bookView().grid()->columnOfField("sName");
+    window->bookView().grid()->horizontalHeader()->resizeSection(column, 217);
+    const QString key = QStringLiteral("Grids/") + window->bookView().grid()->objectName();
     ui.answers = {TMsgResult::Ok};
     EXPECT_TRUE(window->close());
     EXPECT_TRUE(TOrtaSettings::value(TOrtaSettings::Scope::User, key)
@@ -384,7 +386,7 @@ TEST_F(MainWindowSafety, ARealDragSequenceMovesTheBranch) {
     showWindow();
     window->resize(700, 320);
     settle();
-    QTreeWidget* tree = window->tvMainTree;
+    QTreeWidget* tree = window->catalogue().tree();
     tree->expandItem(node(QStringLiteral("Типы средств измерений")));
     tree->expandItem(node(QStringLiteral("Давление")));
     tree->expandItem(node(QStringLiteral("Манометры")));
@@ -456,19 +458,19 @@ TEST_P(EveryHierarchicalBook, DeleteWithChildrenAndMove) {
     ASSERT_NE(node(QStringLiteral("Верх")), nullptr) << b.book;
     select(QStringLiteral("Середина"));
     answerDeleteDialog(TfrDeleteDlg::MoveUp);
-    window->miDeleteClick();
+    window->catalogue().miDeleteClick();
     EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Удалить запись?")}) << b.book;
     EXPECT_EQ(value(QString::fromUtf8(b.parentOf)).toInt(), 1) << b.book;
     ASSERT_NE(node(QStringLiteral("Низ")), nullptr);
     EXPECT_EQ(node(QStringLiteral("Низ"))->parent(), node(QStringLiteral("Верх"))) << b.book;
 
     select(QStringLiteral("Низ"));
-    window->contextMenuFor(node(QStringLiteral("Низ")));
-    EXPECT_EQ(window->miMove->isVisible(), b.movable) << b.book;
+    window->catalogue().contextMenuFor(node(QStringLiteral("Низ")));
+    EXPECT_EQ(window->catalogue().menu().miMove->isVisible(), b.movable) << b.book;
     if (!b.movable)
         return;
     ui.modalHandlers = {pickInChooser(QStringLiteral("Другой"))};
-    window->miMoveClick();
+    window->catalogue().moves().miMoveClick();
     EXPECT_EQ(value(QString::fromUtf8(b.parentOf)).toInt(), 4) << b.book;
     EXPECT_EQ(node(QStringLiteral("Низ"))->parent(), node(QStringLiteral("Другой"))) << b.book;
 }

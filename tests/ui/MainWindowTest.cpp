@@ -1,4 +1,7 @@
 #include "TATreeDataCollection.h"
+#include "TBookView.h"
+#include "TBranchMoves.h"
+#include "TCatalogueTree.h"
 #include "TDbAttrCollection.h"
 #include "TDbUtilsClass.h"
 #include "THelpWindow.h"
@@ -54,7 +57,7 @@ TEST_F(MainWindow, StartUpSignsInAndShowsEveryBookWithItsGroup) {
     const int files = QDir(QStringLiteral(VANTOREL_INSTALLATION_DIR) + "/BusinessData/ReferenceBooks")
                           .entryList({"*.xml"})
                           .size();
-    QTreeWidget* tree = main.tvMainTree;
+    QTreeWidget* tree = main.catalogue().tree();
     EXPECT_EQ(tree->topLevelItemCount(), files - 6); // six books sit in two groups
     QTreeWidgetItem* register_ = topNode(tree, QStringLiteral("Центральный реестр"));
     ASSERT_NE(register_, nullptr);
@@ -80,39 +83,40 @@ TEST_F(MainWindow, HierarchicalBooksShowTheRecordsTheUserMayRead) {
     exec("INSERT INTO tRoletMiTypes (InkRole, InkId, r, w) VALUES (2, 10, 1, 0), (2, 11, 1, 0), (3, 14, 1, "
          "0), (3, 15, 0, 1), (2, 18, 1, 0)");
     TfrMain& main = start();
-    QTreeWidgetItem* book = topNode(main.tvMainTree, QStringLiteral("Типы средств измерений"));
+    QTreeWidgetItem* book = topNode(main.catalogue().tree(), QStringLiteral("Типы средств измерений"));
     ASSERT_NE(book, nullptr);
     EXPECT_EQ(childCaptions(book),
               (QStringList{QStringLiteral("Давление"), QStringLiteral("Открытый тип в закрытой группе")}));
     // A record under a hidden one stands under the nearest record the user may read.
     EXPECT_EQ(childCaptions(book->child(0)),
               (QStringList{QStringLiteral("Манометры"), QStringLiteral("Под скрытым")}));
-    EXPECT_EQ(TfrMain::FindNodeById(book, 11), book->child(0)->child(0));
-    EXPECT_EQ(TfrMain::RootOf(book->child(0)->child(0)), book);
-    EXPECT_EQ(TfrMain::level(book->child(0)->child(0)), 2);
-    EXPECT_EQ(main.NodeItem(book->child(0))->id(), 10);
-    EXPECT_EQ(main.helpTopic(&main), "TfrMain_" + main.NodeBook(main.FCurrentNode)->mainTableName());
-    main.tvMainTree->setCurrentItem(book->child(0));
+    EXPECT_EQ(TCatalogueTree::FindNodeById(book, 11), book->child(0)->child(0));
+    EXPECT_EQ(TCatalogueTree::RootOf(book->child(0)->child(0)), book);
+    EXPECT_EQ(TCatalogueTree::level(book->child(0)->child(0)), 2);
+    EXPECT_EQ(main.catalogue().NodeItem(book->child(0))->id(), 10);
+    EXPECT_EQ(main.helpTopic(&main),
+              "TfrMain_" + main.catalogue().NodeBook(main.currentNode())->mainTableName());
+    main.catalogue().tree()->setCurrentItem(book->child(0));
     EXPECT_EQ(main.helpTopic(&main), "TfrMain_tMiTypes");
     TfrErrorMes errorWindow;
     EXPECT_EQ(main.helpTopic(&errorWindow), "TfrErrorMes");
 
-    EXPECT_EQ(main.contextMenuFor(book), nullptr); // book nodes have no menu
-    QMenu* menu = main.contextMenuFor(book->child(0));
+    EXPECT_EQ(main.catalogue().contextMenuFor(book), nullptr); // book nodes have no menu
+    QMenu* menu = main.catalogue().contextMenuFor(book->child(0));
     ASSERT_NE(menu, nullptr);
-    EXPECT_TRUE(menu->actions().contains(main.miProp));
-    EXPECT_EQ(main.miSubTrees->text(), QStringLiteral("Подчиненные записи"));
+    EXPECT_TRUE(menu->actions().contains(main.catalogue().menu().miProp));
+    EXPECT_EQ(main.catalogue().menu().miSubTrees->text(), QStringLiteral("Подчиненные записи"));
 }
 
 TEST_F(MainWindow, BranchesFollowSavedRecordsAndReloads) {
     exec("INSERT INTO tMiTypes (id, ParentId, fName) OVERRIDING SYSTEM VALUE VALUES (10, NULL, 'Давление')");
     TfrMain& main = start("admin_test", "admin");
-    QTreeWidgetItem* book = topNode(main.tvMainTree, QStringLiteral("Типы средств измерений"));
+    QTreeWidgetItem* book = topNode(main.catalogue().tree(), QStringLiteral("Типы средств измерений"));
     ASSERT_NE(book, nullptr);
     QTreeWidgetItem* pressure = book->child(0);
-    main.tvMainTree->setCurrentItem(pressure);
+    main.catalogue().tree()->setCurrentItem(pressure);
 
-    TMemoryData& record = main.FrxmdData;
+    TMemoryData& record = main.bookView().records();
     record.takeEvents(); // the record set stands for a saved record here, nothing is to be written
     record.close();
     record.clearFields();
@@ -121,26 +125,26 @@ TEST_F(MainWindow, BranchesFollowSavedRecordsAndReloads) {
     record.addField("fName", TFieldType::String, 255);
     record.open();
     record.appendRecord({20, 10, QStringLiteral("Манометры")});
-    main.FShowSubordinates = true;
+    ASSERT_TRUE(main.bookView().showsSubordinates()); // the new record goes under the node selected
     main.UpdateTreeAfterSave(1, nullptr);
     ASSERT_EQ(childCaptions(pressure), QStringList{QStringLiteral("Манометры")});
-    EXPECT_EQ(main.FTreeData->itemById(20)->parent(), main.NodeItem(pressure));
+    EXPECT_EQ(main.catalogue().treeData()->itemById(20)->parent(), main.catalogue().NodeItem(pressure));
 
     record.edit();
     record.fieldByName("fName")->setValue(QStringLiteral("Манометры показывающие"));
     record.post();
     main.UpdateTreeAfterSave(0, nullptr);
     EXPECT_EQ(childCaptions(pressure), QStringList{QStringLiteral("Манометры показывающие")});
-    EXPECT_EQ(main.FTreeData->itemById(20)->caption(), QStringLiteral("Манометры показывающие"));
+    EXPECT_EQ(main.catalogue().treeData()->itemById(20)->caption(), QStringLiteral("Манометры показывающие"));
 
     main.UpdateTreeAfterSave(2, pressure->child(0));
     EXPECT_EQ(pressure->childCount(), 0);
-    EXPECT_EQ(main.FTreeData->itemById(20), nullptr);
+    EXPECT_EQ(main.catalogue().treeData()->itemById(20), nullptr);
 
     exec("INSERT INTO tMiTypes (id, ParentId, fName) OVERRIDING SYSTEM VALUE VALUES (30, 10, 'Вакуумметры'), "
          "(31, 30, 'ВП-1')");
-    main.ReloadBranch(pressure);
-    pressure = TfrMain::FindNodeById(book, 10);
+    main.catalogue().ReloadBranch(pressure);
+    pressure = TCatalogueTree::FindNodeById(book, 10);
     ASSERT_NE(pressure, nullptr);
     EXPECT_EQ(childCaptions(pressure), QStringList{QStringLiteral("Вакуумметры")});
     EXPECT_EQ(childCaptions(pressure->child(0)), QStringList{QStringLiteral("ВП-1")});
@@ -154,20 +158,20 @@ TEST_F(MainWindow, ParentCycleIsReportedOnceAndTheRestShown) {
     TfrMain& main = start("admin_test", "admin");
     ASSERT_EQ(ui.errorLists.size(), 1);
     EXPECT_TRUE(ui.errorLists.first().contains(QStringLiteral("\"Петля А\";")));
-    QTreeWidgetItem* book = topNode(main.tvMainTree, QStringLiteral("Типы средств измерений"));
+    QTreeWidgetItem* book = topNode(main.catalogue().tree(), QStringLiteral("Типы средств измерений"));
     EXPECT_EQ(childCaptions(book), QStringList{QStringLiteral("Давление")});
 }
 
 TEST_F(MainWindow, ClosingAsksAndCancelKeepsEverything) {
     TfrMain& main = start();
     main.show();
-    const int books = main.tvMainTree->topLevelItemCount();
+    const int books = main.catalogue().tree()->topLevelItemCount();
     ui.answers = {TMsgResult::Cancel};
     EXPECT_FALSE(main.close());
     EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Завершить работу с программой?")});
     EXPECT_NE(TUser::current(), nullptr);
     EXPECT_TRUE(TdmDataBase::instance().adoOrtaDatabase().isOpen());
-    EXPECT_EQ(main.tvMainTree->topLevelItemCount(), books);
+    EXPECT_EQ(main.catalogue().tree()->topLevelItemCount(), books);
     ui.answers = {TMsgResult::Ok};
     EXPECT_TRUE(main.close());
     EXPECT_EQ(TUser::current(), nullptr);
@@ -182,11 +186,11 @@ TEST_F(MainWindow, GivingUpAtLoginClosesWithoutTheQuestion) {
     }};
     ui.answers = {TMsgResult::Ok};
     window->FormShow();
-    EXPECT_TRUE(window->FTerminating);
+    EXPECT_TRUE(window->terminating());
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(ui.texts(),
               QStringList{QStringLiteral("Завершить работу с программой?")}); // the login's own question only
-    EXPECT_EQ(window->tvMainTree->topLevelItemCount(), 0);
+    EXPECT_EQ(window->catalogue().tree()->topLevelItemCount(), 0);
 }
 
 TEST_F(MainWindow, InstallationProblemsEndTheStartUp) {
@@ -203,7 +207,7 @@ TEST_F(MainWindow, InstallationProblemsEndTheStartUp) {
         ui.messages.clear();
         TfrMain& main = start();
         EXPECT_EQ(ui.texts(), QStringList{fatal + message}) << path.toStdString();
-        EXPECT_TRUE(main.FFatal);
+        EXPECT_TRUE(main.failedFatally());
         TLogin::Logout();
     }
 }
@@ -229,10 +233,10 @@ TEST_F(MainWindow, F1OpensTheTopicOfTheShownBook) {
     main.show();
     main.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-    QTreeWidgetItem* book = topNode(main.tvMainTree, QStringLiteral("Расценки на поверку"));
+    QTreeWidgetItem* book = topNode(main.catalogue().tree(), QStringLiteral("Расценки на поверку"));
     ASSERT_NE(book, nullptr);
-    main.tvMainTree->setCurrentItem(book);
-    QTest::keyClick(main.tvMainTree, Qt::Key_F1);
+    main.catalogue().tree()->setCurrentItem(book);
+    QTest::keyClick(main.catalogue().tree(), Qt::Key_F1);
     ASSERT_NE(main.helpWindow(), nullptr);
     EXPECT_EQ(main.helpWindow()->shownTopic(), "TfrMain_Tariff");
     main.helpWindow()->hide();
@@ -244,7 +248,7 @@ TEST_F(MainWindow, F1OpensTheTopicOfTheShownBook) {
 TEST_F(MainWindow, F1InAModalDialogShowsItsTopicOverTheDialog) {
     TfrMain& main = start();
     main.show();
-    QDialog& dialog = *main.frDeleteDlg;
+    QDialog& dialog = main.catalogue().deleteDialog();
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.show(); // as exec() shows it, without waiting here
     dialog.activateWindow();
@@ -259,7 +263,7 @@ TEST_F(MainWindow, F1InAModalDialogShowsItsTopicOverTheDialog) {
     dialog.hide();
     main.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-    QTest::keyClick(main.tvMainTree, Qt::Key_F1);
+    QTest::keyClick(main.catalogue().tree(), Qt::Key_F1);
     EXPECT_EQ(main.helpWindow()->parentWidget(), &main) << "a second F1 is answered too";
     main.helpWindow()->hide();
     ui.answers = {TMsgResult::Ok};
@@ -275,16 +279,16 @@ TEST_F(MainWindow, ALongCaptionShowsWholeInATooltip) {
         // Hidden after its fade.
         for (int i = 0; i < 100 && QToolTip::isVisible(); ++i)
             QTest::qWait(20);
-        QTreeWidgetItem* node = topNode(main.tvMainTree, caption);
+        QTreeWidgetItem* node = topNode(main.catalogue().tree(), caption);
         EXPECT_NE(node, nullptr) << caption.toStdString();
         if (!node)
             return QString();
-        const QPoint at = main.tvMainTree->visualItemRect(node).center();
-        QHelpEvent help(QEvent::ToolTip, at, main.tvMainTree->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(main.tvMainTree->viewport(), &help);
+        const QPoint at = main.catalogue().tree()->visualItemRect(node).center();
+        QHelpEvent help(QEvent::ToolTip, at, main.catalogue().tree()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(main.catalogue().tree()->viewport(), &help);
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
-    main.tvMainTree->setFixedWidth(200);
+    main.catalogue().tree()->setFixedWidth(200);
     const QString longCaption = QStringLiteral("Сферы государственного метрологического контроля");
     EXPECT_EQ(tipAt(longCaption), longCaption);
     EXPECT_EQ(tipAt(QStringLiteral("Виды поверки")), QString());

@@ -65,7 +65,7 @@ protected:
              "(5, 5, 1, 'Манометр', 'МП-100', 'МП-100 лок', 12, 1, 1, '27.01', '2701', 1, '1001-01', 1)");
         exec("SELECT setval(pg_get_serial_sequence('msul_device_type', 'dt_id'), 100)");
         start("admin_test", "admin");
-        TEditorSet::registerAll(*window->frATypes);
+        TEditorSet::registerAll(window->nodeChooser());
     }
     void TearDown() override {
         TEditorSet::unregisterAll();
@@ -75,7 +75,7 @@ protected:
     // Opens the editor on the type named name, shown among the children of the node parent.
     void edit(const QString& parent, const QString& name, std::deque<std::function<int(QObject*)>> handlers) {
         select(parent);
-        ASSERT_TRUE(window->FrxmdData.locate("fName", name)) << name.toStdString();
+        ASSERT_TRUE(window->bookView().records().locate("fName", name)) << name.toStdString();
         ui.modalHandlers = std::move(handlers);
         press(B::nbEdit);
         EXPECT_TRUE(ui.modalHandlers.empty()) << "a window that was expected did not open";

@@ -33,7 +33,7 @@ protected:
              "(1, 1, '+', 2, '+', 2)");
         exec("SELECT setval(pg_get_serial_sequence('movestates', 'id'), 100)");
         start("admin_test", "admin");
-        TEditorSet::registerAll(*window->frATypes);
+        TEditorSet::registerAll(window->nodeChooser());
         select(QStringLiteral("Правила движения состояний СИ"));
     }
     void TearDown() override {
@@ -54,7 +54,7 @@ protected:
 // An existing rule opens with its choices; "не менять" and "менять на устанавливаемое" store nulls
 // and "-".
 TEST_F(MoveStates, EditingARuleStoresTheChoices) {
-    ASSERT_TRUE(window->FrxmdData.locate("State", 1));
+    ASSERT_TRUE(window->bookView().records().locate("State", 1));
     ui.modalHandlers = {inEditor<TfrMoveStates>([](TfrMoveStates& e) {
         EXPECT_FALSE(e.DBLookupComboBox2->isEnabled()) << "the state of a stored rule stays";
         EXPECT_EQ(e.DBLookupComboBox2->currentText(), "В эксплуатации");
@@ -107,7 +107,7 @@ TEST_F(MoveStates, AMissingSubdivisionIsNotShown) {
     exec("ALTER TABLE MoveStates DROP CONSTRAINT \"FK_MoveStates_tSubDivs\"");
     exec("UPDATE MoveStates SET NewSubdivId=99 WHERE id=1");
     press(B::nbRefresh);
-    ASSERT_TRUE(window->FrxmdData.locate("State", 1));
+    ASSERT_TRUE(window->bookView().records().locate("State", 1));
     ui.modalHandlers = {inEditor<TfrMoveStates>([this](TfrMoveStates& e) {
         EXPECT_EQ(e.RadioGroup1->checkedId(), TfrMoveStates::FixedSubdiv);
         EXPECT_TRUE(e.ComboEdit1->text().isEmpty());

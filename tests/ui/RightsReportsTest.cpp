@@ -79,7 +79,7 @@ TEST_F(RightsReports, NoReportTickedKeepsTheWindow) {
         EXPECT_EQ(window.result(), 0);
         window.btnCancel->click();
     })};
-    window->actRightsReports->trigger();
+    window->menus().actRightsReports->trigger();
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "Выберите отчет");
     EXPECT_EQ(ui.messages[0].title, "Ошибка");

@@ -104,8 +104,8 @@ TEST_F(Roles, SavingARoleMakesItAMemberOfDenyObjects) {
 TEST_F(WorkstationTest, OrdinaryUserCannotReachTheSecurityWindows) {
     start("ivanov", "ivanov");
     const TSecurityAdministration security(*window);
-    EXPECT_FALSE(window->N7->menuAction()->isEnabled());
-    EXPECT_FALSE(window->actRoles->isEnabled());
+    EXPECT_FALSE(window->menus().N7->menuAction()->isEnabled());
+    EXPECT_FALSE(window->menus().actRoles->isEnabled());
 }
 
 // A new role: the server role, its tRoles row, the members (users without a UserInfo row share

@@ -42,7 +42,7 @@ protected:
     // "Настройки" with what the user does in the window.
     void inSettings(const std::function<void(TfrSettings&)>& actions) {
         ui.modalHandlers.push_front(inEditor<TfrSettings>(actions));
-        window->N3->trigger();
+        window->menus().N3->trigger();
     }
 
     std::unique_ptr<TReportsWindows> windows;
@@ -226,6 +226,6 @@ TEST_F(SystemWindows, AboutShowsBothVersions) {
         EXPECT_EQ(about.ProgramNameLabel->text(), "Версия АРМ: 1.0.0.1");
         about.OkButton->click();
     })};
-    window->N5->trigger();
+    window->menus().N5->trigger();
     EXPECT_TRUE(ui.modalHandlers.empty());
 }

@@ -40,9 +40,9 @@ protected:
         exec("INSERT INTO TariffVrfType (TariffId, VrfTypeId) VALUES (1, 2)");
         exec("INSERT INTO TarifftMiTypes (TariffId, MITypeId) VALUES (1, 11)");
         start("admin_test", "admin");
-        TEditorSet::registerAll(*window->frATypes);
+        TEditorSet::registerAll(window->nodeChooser());
         select(QStringLiteral("Расценки на поверку"));
-        auto* filter = qobject_cast<TTariffFilterFrame*>(window->FFilterFrame);
+        auto* filter = qobject_cast<TTariffFilterFrame*>(window->bookView().filterFrame());
         ASSERT_NE(filter, nullptr);
         ui.answers = {TMsgResult::Yes};
         filter->btApplyFilter->click(); // everything
@@ -80,7 +80,7 @@ protected:
 
 // A new price on the same date corrects the history row; a new price on a new date adds one.
 TEST_F(TariffEditor, ThePriceHistory) {
-    ASSERT_TRUE(window->FrxmdData.locate("id", 1));
+    ASSERT_TRUE(window->bookView().records().locate("id", 1));
     ui.modalHandlers = {inEditor<TfrTariff>([](TfrTariff& e) {
         EXPECT_EQ(e.DBEdit2->text(), "100");
         EXPECT_TRUE(e.DBCheckBox1->isChecked());
@@ -92,7 +92,7 @@ TEST_F(TariffEditor, ThePriceHistory) {
     EXPECT_EQ(rows("SELECT Price, to_char(TariffDate, 'YYYY-MM-DD') FROM TariffHistory ORDER BY 2"),
               "120/2026-01-01");
 
-    ASSERT_TRUE(window->FrxmdData.locate("id", 1));
+    ASSERT_TRUE(window->bookView().records().locate("id", 1));
     ui.modalHandlers = {inEditor<TfrTariff>([](TfrTariff& e) {
         EXPECT_EQ(e.DBEdit2->text(), "120");
         e.DBEdit2->setText("150");
@@ -113,13 +113,13 @@ TEST_F(TariffEditor, ThePriceHistory) {
     press(B::nbEdit);
     EXPECT_EQ(rows("SELECT Price, to_char(TariffDate, 'YYYY-MM-DD') FROM TariffHistory ORDER BY 2"),
               "120/2026-01-01, 150/2026-07-15");
-    EXPECT_EQ(window->FrxmdData.fieldByName("TariffHistory.Price")->value().toDouble(), 150.0);
+    EXPECT_EQ(window->bookView().records().fieldByName("TariffHistory.Price")->value().toDouble(), 150.0);
 }
 
 // Another workstation changed the price of the same date while the editor was open: the save is
 // refused with what the other saved, and the other's price stays.
 TEST_F(TariffEditor, APriceChangedMeanwhileIsNotOverwritten) {
-    ASSERT_TRUE(window->FrxmdData.locate("id", 1));
+    ASSERT_TRUE(window->bookView().records().locate("id", 1));
     auto other = secondWorkstation("admin_test", "admin");
     ui.modalHandlers = {inEditor<TfrTariff>([&](TfrTariff& e) {
                             other->execute("UPDATE TariffHistory SET Price = 130 WHERE TariffId = 1");
@@ -165,7 +165,7 @@ TEST_F(TariffEditor, ANewTariffWithItsLinks) {
 // A group chosen after one of its types replaces it; taking one type out of a chosen group leaves
 // the others chosen one by one and the group unmarked.
 TEST_F(TariffEditor, ChoosingTypesByGroups) {
-    ASSERT_TRUE(window->FrxmdData.locate("id", 1));
+    ASSERT_TRUE(window->bookView().records().locate("id", 1));
     ui.modalHandlers = {inEditor<TfrTariff>([](TfrTariff& e) {
         EXPECT_EQ(top(e.tvSelTree), QStringList{"Манометры"});
         EXPECT_TRUE(e.isMarked(find(e.tvAllTree, "Манометры")));

@@ -36,14 +36,15 @@ protected:
         exec("INSERT INTO TariffVrfOrg (TariffId, VrfOrgId) VALUES (1, 2), (3, 1)");
         start("admin_test", "admin");
         select(QStringLiteral("Расценки на поверку"));
-        frame = qobject_cast<TTariffFilterFrame*>(window->FFilterFrame);
+        frame = qobject_cast<TTariffFilterFrame*>(window->bookView().filterFrame());
         ASSERT_NE(frame, nullptr);
     }
 
     QStringList rows() {
         QStringList names;
-        for (window->FrxmdData.first(); !window->FrxmdData.eof(); window->FrxmdData.next())
-            names << window->FrxmdData.fieldByName("fName")->asString();
+        for (window->bookView().records().first(); !window->bookView().records().eof();
+             window->bookView().records().next())
+            names << window->bookView().records().fieldByName("fName")->asString();
         names.sort();
         return names;
     }
@@ -67,7 +68,7 @@ TEST_F(TariffFilter, TheListsShowTheirTextsWhole) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     select(QStringLiteral("Виды поверки"));
     select(QStringLiteral("Расценки на поверку"));
-    frame = qobject_cast<TTariffFilterFrame*>(window->FFilterFrame);
+    frame = qobject_cast<TTariffFilterFrame*>(window->bookView().filterFrame());
     ASSERT_NE(frame, nullptr);
     settle();
     QListWidget* kinds = frame->lvVrfType;
@@ -87,16 +88,17 @@ TEST_F(TariffFilter, EachConditionSelectsItsTariffs) {
 
     frame->choose(TTariffFilterFrame::NotValid);
     frame->btApplyFilter->click();
-    EXPECT_EQ(window->FFilterText, " (Tariff.status='-')");
+    EXPECT_EQ(window->bookView().filterText(), " (Tariff.status='-')");
     EXPECT_EQ(rows(), QStringList{"Термометр"});
-    EXPECT_DOUBLE_EQ(window->FrxmdData.fieldByName("TariffHistory.Price")->value().toDouble(), 700.0);
+    EXPECT_DOUBLE_EQ(window->bookView().records().fieldByName("TariffHistory.Price")->value().toDouble(),
+                     700.0);
 
     frame->btClearFilter->click();
     frame->ckbxVrfType->click();
     EXPECT_TRUE(frame->lvVrfType->isEnabled());
     frame->lvVrfType->findItems("Первичная", Qt::MatchExactly).first()->setCheckState(Qt::Checked);
     frame->btApplyFilter->click();
-    EXPECT_EQ(window->FFilterText,
+    EXPECT_EQ(window->bookView().filterText(),
               " (Tariff.id in (select Tariffid from TariffVrfType where VrfTypeid in(1)))");
     EXPECT_EQ(rows(), QStringList{"Барометр"});
 
@@ -112,7 +114,8 @@ TEST_F(TariffFilter, EachConditionSelectsItsTariffs) {
     frame->cmbxVrfOgr->setCurrentIndex(frame->cmbxVrfOgr->findText("Ростест"));
     frame->btApplyFilter->click();
     EXPECT_EQ(rows(), QStringList{"Манометр"});
-    EXPECT_DOUBLE_EQ(window->FrxmdData.fieldByName("TariffHistory.Price")->value().toDouble(), 850.0)
+    EXPECT_DOUBLE_EQ(window->bookView().records().fieldByName("TariffHistory.Price")->value().toDouble(),
+                     850.0)
         << "the latest price";
     type("Давление")->setSelected(false);
     EXPECT_FALSE(type("Манометры")->isSelected());
@@ -122,10 +125,10 @@ TEST_F(TariffFilter, NoConditionAsksBeforeShowingEverything) {
     ui.answers = {TMsgResult::No};
     frame->btApplyFilter->click();
     EXPECT_EQ(ui.texts(), QStringList{"Ни одно из условий фильтра не задано. Показать все записи?"});
-    EXPECT_TRUE(window->FFilterText.isEmpty());
+    EXPECT_TRUE(window->bookView().filterText().isEmpty());
     EXPECT_TRUE(rows().isEmpty());
     ui.answers = {TMsgResult::Yes};
     frame->btApplyFilter->click();
-    EXPECT_EQ(window->FFilterText, "(1=1)");
+    EXPECT_EQ(window->bookView().filterText(), "(1=1)");
     EXPECT_EQ(rows().size(), 3);
 }

@@ -31,7 +31,7 @@ protected:
     }
 
     const TDbAttrCollection& instrumentTypes() const {
-        return *window->NodeBook(node(QStringLiteral("Типы средств измерений")));
+        return *window->catalogue().NodeBook(node(QStringLiteral("Типы средств измерений")));
     }
 
     static const QString cycleRefused;
@@ -47,9 +47,9 @@ const QString TwoWorkstations::cycleRefused = QStringLiteral(
 // B's full name and keeps A's short name, and the next save writes both.
 TEST_F(TwoWorkstations, AChangeMadeMeanwhileIsShownAndReloadKeepsWhatWasTyped) {
     select(QStringLiteral("Давление"));
-    ASSERT_TRUE(window->FrxmdData.locate("fName", QStringLiteral("Манометры")));
+    ASSERT_TRUE(window->bookView().records().locate("fName", QStringLiteral("Манометры")));
     press(B::nbEdit);
-    window->FrxmdData.fieldByName("sName")->setValue(QStringLiteral("МНТ"));
+    window->bookView().records().fieldByName("sName")->setValue(QStringLiteral("МНТ"));
     exec("UPDATE tMiTypes SET fName='Манометры показывающие' WHERE id=11"); // B
     ui.answers = {TMsgResult::No};
     press(B::nbPost);
@@ -58,14 +58,15 @@ TEST_F(TwoWorkstations, AChangeMadeMeanwhileIsShownAndReloadKeepsWhatWasTyped) {
     EXPECT_TRUE(ui.messages[0].text.contains(
         QStringLiteral("«Наименование»: у вас «Манометры», в базе «Манометры показывающие»")))
         << ui.messages[0].text.toStdString();
-    EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Edit);
-    EXPECT_EQ(window->FrxmdData.fieldByName("fName")->asString(), QStringLiteral("Манометры показывающие"));
-    EXPECT_EQ(window->FrxmdData.fieldByName("sName")->asString(), QStringLiteral("МНТ"));
+    EXPECT_EQ(window->bookView().records().state(), TDataSetState::Edit);
+    EXPECT_EQ(window->bookView().records().fieldByName("fName")->asString(),
+              QStringLiteral("Манометры показывающие"));
+    EXPECT_EQ(window->bookView().records().fieldByName("sName")->asString(), QStringLiteral("МНТ"));
     EXPECT_EQ(value("SELECT sName FROM tMiTypes WHERE id=11").toString(), QStringLiteral("МН"));
 
     press(B::nbPost); // compared with what was read again: nothing new, no question
     EXPECT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Browse);
+    EXPECT_EQ(window->bookView().records().state(), TDataSetState::Browse);
     EXPECT_EQ(value("SELECT fName || '/' || sName FROM tMiTypes WHERE id=11").toString(),
               QStringLiteral("Манометры показывающие/МНТ"));
     EXPECT_NE(node(QStringLiteral("Манометры показывающие")), nullptr);
@@ -73,14 +74,14 @@ TEST_F(TwoWorkstations, AChangeMadeMeanwhileIsShownAndReloadKeepsWhatWasTyped) {
 
 TEST_F(TwoWorkstations, OverwriteWritesTheUsersValues) {
     select(QStringLiteral("Давление"));
-    ASSERT_TRUE(window->FrxmdData.locate("fName", QStringLiteral("Манометры")));
+    ASSERT_TRUE(window->bookView().records().locate("fName", QStringLiteral("Манометры")));
     press(B::nbEdit);
-    window->FrxmdData.fieldByName("fName")->setValue(QStringLiteral("Манометры A"));
+    window->bookView().records().fieldByName("fName")->setValue(QStringLiteral("Манометры A"));
     exec("UPDATE tMiTypes SET fName='Манометры B' WHERE id=11");
     ui.answers = {TMsgResult::Yes};
     press(B::nbPost);
     EXPECT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Browse);
+    EXPECT_EQ(window->bookView().records().state(), TDataSetState::Browse);
     EXPECT_EQ(value("SELECT fName FROM tMiTypes WHERE id=11").toString(), QStringLiteral("Манометры A"));
 }
 
@@ -92,11 +93,11 @@ TEST_F(TwoWorkstations, ANewerVersionOfAVersionedRecord) {
          "NULL, 'Управление'), "
          "(2, 2, 1, 'Отдел')");
     exec("SELECT setval(pg_get_serial_sequence('msul_department', 'department_id'), 100)");
-    window->ReloadBranch(node(QStringLiteral("Подразделения (центральный реестр)")));
+    window->catalogue().ReloadBranch(node(QStringLiteral("Подразделения (центральный реестр)")));
     select(QStringLiteral("Управление"));
-    ASSERT_TRUE(window->FrxmdData.locate("fName", QStringLiteral("Отдел")));
+    ASSERT_TRUE(window->bookView().records().locate("fName", QStringLiteral("Отдел")));
     press(B::nbEdit);
-    window->FrxmdData.fieldByName("CODE")->setValue(QStringLiteral("A-1"));
+    window->bookView().records().fieldByName("CODE")->setValue(QStringLiteral("A-1"));
     // B saves a newer version of the same department.
     exec("INSERT INTO MSUL_DEPARTMENT (DEPARTMENT_ID, ENTITY_ID, PARENT_ID, DEPARTMENT_NAME) OVERRIDING "
          "SYSTEM VALUE VALUES (50, 2, "
@@ -108,7 +109,7 @@ TEST_F(TwoWorkstations, ANewerVersionOfAVersionedRecord) {
     EXPECT_TRUE(
         ui.messages[0].text.contains(QStringLiteral("«Наименование»: у вас «Отдел», в базе «Отдел кадров»")))
         << ui.messages[0].text.toStdString();
-    EXPECT_EQ(window->FrxmdData.state(), TDataSetState::Browse);
+    EXPECT_EQ(window->bookView().records().state(), TDataSetState::Browse);
     EXPECT_EQ(value("SELECT count(*) FROM MSUL_DEPARTMENT WHERE ENTITY_ID=2 AND DELETION_ID IS NULL").toInt(),
               1);
     EXPECT_EQ(value("SELECT CODE FROM MSUL_DEPARTMENT WHERE ENTITY_ID=2 AND DELETION_ID IS NULL").toString(),
@@ -123,7 +124,7 @@ TEST_F(TwoWorkstations, AMoveThatWouldCloseACycleIsRefused) {
         return pickInChooser(QStringLiteral("Температура"))(shown);
     }};
     select(QStringLiteral("Давление"));
-    window->miMoveClick();
+    window->catalogue().moves().miMoveClick();
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[1].text, cycleRefused);
     EXPECT_TRUE(value("SELECT ParentId IS NULL FROM tMiTypes WHERE id=10").toBool());
@@ -132,14 +133,14 @@ TEST_F(TwoWorkstations, AMoveThatWouldCloseACycleIsRefused) {
     // The same by dragging: A drags "Температура" onto "Манометры" after B put "Давление" under
     // "Температура".
     exec("UPDATE tMiTypes SET ParentId=NULL WHERE id=30");
-    window->ReloadBranch(node(QStringLiteral("Давление")));
-    window->dragStart(node(QStringLiteral("Температура")));
+    window->catalogue().ReloadBranch(node(QStringLiteral("Давление")));
+    window->catalogue().moves().dragStart(node(QStringLiteral("Температура")));
     QTreeWidgetItem* manometers = node(QStringLiteral("Манометры"));
-    ASSERT_TRUE(window->dropAllowed(manometers));
+    ASSERT_TRUE(window->catalogue().moves().dropAllowed(manometers));
     exec("UPDATE tMiTypes SET ParentId=30 WHERE id=10"); // B
     ui.messages.clear();
     ui.answers = {TMsgResult::Yes};
-    window->dropOn(manometers);
+    window->catalogue().moves().dropOn(manometers);
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[1].text, cycleRefused);
     EXPECT_TRUE(value("SELECT ParentId IS NULL FROM tMiTypes WHERE id=30").toBool());
@@ -152,7 +153,7 @@ TEST_F(TwoWorkstations, AMoveThatWouldCloseACycleIsRefused) {
 TEST_F(TwoWorkstations, MovesOfTwoWorkstationsInEitherOrderWriteNoCycle) {
     ui.modalHandlers = {pickInChooser(QStringLiteral("Температура"))};
     select(QStringLiteral("Давление"));
-    window->miMoveClick();
+    window->catalogue().moves().miMoveClick();
     ASSERT_EQ(value("SELECT ParentId FROM tMiTypes WHERE id=10").toInt(), 30);
 
     const std::unique_ptr<TDbConnection> b = secondWorkstation("admin_test", "admin");

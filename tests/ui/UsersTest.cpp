@@ -46,8 +46,8 @@ protected:
             actions(users);
             users.btnOk->click();
         }));
-        ASSERT_TRUE(window->actUsers->isEnabled());
-        window->actUsers->trigger();
+        ASSERT_TRUE(window->menus().actUsers->isEnabled());
+        window->menus().actUsers->trigger();
     }
     static bool selectUser(TformUsers& users, const QString& caption) {
         const auto found = users.tvListUser->findItems(caption, Qt::MatchStartsWith | Qt::MatchRecursive);
@@ -426,9 +426,10 @@ TEST_F(Users, EffectiveRightsNameTheirRoles) {
             EXPECT_NE(tree, nullptr);
             auto* buttons = view ? view->findChild<QDialogButtonBox*>() : nullptr;
             EXPECT_NE(buttons, nullptr);
-            if (buttons)
+            if (buttons) {
                 EXPECT_EQ(buttons->button(QDialogButtonBox::Close)->text(), "Закрыть")
                     << "Qt's own texts in Russian";
+            }
             for (int i = 0; tree && i < tree->topLevelItemCount(); ++i) {
                 for (int c = 0; c < tree->topLevelItem(i)->childCount(); ++c) {
                     const QTreeWidgetItem* row = tree->topLevelItem(i)->child(c);
@@ -443,7 +444,8 @@ TEST_F(Users, EffectiveRightsNameTheirRoles) {
     EXPECT_TRUE(rows.contains("Работа со справочниками|изменение|Метрологи"))
         << rows.join('\n').toStdString();
     // Books by the captions the catalogue shows, not by their tables.
-    EXPECT_TRUE(rows.contains("Типы средств измерений|добавление|Метрологи")) << rows.join('\n').toStdString();
+    EXPECT_TRUE(rows.contains("Типы средств измерений|добавление|Метрологи"))
+        << rows.join('\n').toStdString();
     EXPECT_TRUE(rows.contains("Типы средств измерений: Давление|просмотр, изменение|Метрологи"))
         << rows.join('\n').toStdString();
 }

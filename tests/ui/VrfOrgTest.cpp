@@ -27,9 +27,9 @@ protected:
              "'Центр', 1, 'Иванов')");
         exec("INSERT INTO VATHistory (VrfOrgId, VATId, VATDate) VALUES (1, 1, '2004-01-01')");
         start("admin_test", "admin");
-        TEditorSet::registerAll(*window->frATypes);
+        TEditorSet::registerAll(window->nodeChooser());
         select(QStringLiteral("Поверочные организации"));
-        ASSERT_TRUE(window->FrxmdData.locate("id", 1));
+        ASSERT_TRUE(window->bookView().records().locate("id", 1));
     }
     void TearDown() override {
         TEditorSet::unregisterAll();

@@ -137,14 +137,20 @@ void TDbAttrCollection::syncCache(qint32 id, TMemoryData& record, TSyncAction ac
         copyFields(*m_records, record);
         m_records->post();
         break;
-    case TSyncAction::Delete: {
-        const int recNo = recNoById(id);
-        if (recNo < 0)
-            return;
-        m_records->setRecNo(recNo);
-        m_records->deleteRecord();
-        break;
+    case TSyncAction::Delete:
+        dropCached(id);
+        return;
     }
-    }
+    rebuildIndex();
+}
+
+void TDbAttrCollection::dropCached(qint32 id) {
+    if (!m_records || !m_records->active())
+        return;
+    const int recNo = recNoById(id);
+    if (recNo < 0)
+        return;
+    m_records->setRecNo(recNo);
+    m_records->deleteRecord();
     rebuildIndex();
 }

@@ -57,6 +57,8 @@ public:
     void rebuildIndex();
     enum class TSyncAction { Edit = 0, Append = 1, Delete = 2 };
     void syncCache(qint32 id, TMemoryData& record, TSyncAction action);
+    // The cached record of a deleted row goes.
+    void dropCached(qint32 id);
 
     // ---- the book's SQL, through the single data-access instance ----
     void buildSelect();

@@ -1,9 +1,12 @@
 // The view of the selected book: built from the book's layout file, filled with the book's records.
+#include "TBookView.h"
+
 #include "EAbort.h"
 #include "FieldInput.h"
 #include "FileLookup.h"
 #include "OrtaUtils.h"
 #include "TATreeDataCollection.h"
+#include "TCatalogueTree.h"
 #include "TDBGrid.h"
 #include "TDEVICEFilterFrame.h"
 #include "TDbAttrCollection.h"
@@ -11,11 +14,11 @@
 #include "TDetachedEvents.h"
 #include "TGridKeys.h"
 #include "TORDERSFilterFrame.h"
+#include "TRecordEditing.h"
 #include "TTariffFilterFrame.h"
 #include "TUser.h"
 #include "TXmlDocument.h"
 #include "TextHelpers.h"
-#include "TfrMain.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -28,7 +31,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
@@ -91,7 +96,250 @@ std::unordered_map<qint32, QString> joinedNames(TMemoryData& list, const QString
 
 } // namespace
 
-QString TfrMain::editorByName(const QString& name) {
+TBookView::TBookView(TCatalogueTree& catalogue, QWidget* parent)
+    : QWidget(parent), m_catalogue(catalogue), m_editing(std::make_unique<TRecordEditing>(*this, catalogue)) {
+    setObjectName(QStringLiteral("Panel3"));
+    auto* viewLayout = new QVBoxLayout(this);
+    viewLayout->setContentsMargins(0, 0, 0, 0);
+    m_records.setObjectName(QStringLiteral("FrxmdData"));
+    m_paramNames.setObjectName(QStringLiteral("FParamNames"));
+    m_intervalCycles.setObjectName(QStringLiteral("FIntervalCycles"));
+    m_viewEvents.afterScroll = [this](TMemoryData&) {
+        showRowButtons();
+    };
+    installDataSetHandlers();
+    // Lookup lists into v_MSUL views hide deleted entries only while a record is being edited.
+    connect(&m_records, &TMemoryData::stateChanged, this, [this] {
+        if (!m_viewBox)
+            return;
+        for (TMemoryData* list : m_viewBox->findChildren<TMemoryData*>(QStringLiteral("msulLookup")))
+            list->refilter();
+    });
+    connect(m_catalogue.tree(), &QTreeWidget::currentItemChanged, this, [this] { selectionChanged(); });
+    auto listRecords = [this](bool ownRecord) {
+        try {
+            if (resolvePendingEdit())
+                LoadBookData(ownRecord, false);
+        } catch (const std::exception& e) {
+            showViewError(e);
+        }
+    };
+    connect(&m_catalogue, &TCatalogueTree::ownRecordRequested, this, [listRecords] { listRecords(true); });
+    connect(&m_catalogue, &TCatalogueTree::subordinatesRequested, this,
+            [listRecords] { listRecords(false); });
+    connect(&m_catalogue, &TCatalogueTree::shownRecordDeleteRequested, this, &TBookView::deleteShownRecord);
+    connect(&m_catalogue, &TCatalogueTree::recordGone, this, &TBookView::requestRefreshAfterGone);
+}
+
+TBookView::~TBookView() {
+    delete m_viewBox; // its grid and navigator refer to FrxmdData, which goes before the children
+}
+
+// ---- operations and the selection ----
+
+TBookView::TOperation::~TOperation() {
+    if (--m_view.m_operationDepth == 0 && m_view.m_reopenPending)
+        m_view.reopenWhenIdle();
+}
+
+void TBookView::reopenWhenIdle() {
+    QTimer::singleShot(0, this, [this] {
+        // A modal window of the operation may have run the event loop: still inside, wait for its end.
+        if (m_operationDepth > 0 || !m_reopenPending)
+            return;
+        m_reopenPending = false;
+        if (std::exchange(m_refreshPending, false))
+            refreshAfterRecordGone();
+        else
+            selectionChanged();
+    });
+}
+
+void TBookView::requestRefreshAfterGone() {
+    m_refreshPending = true;
+    m_reopenPending = true;
+    if (m_operationDepth == 0)
+        reopenWhenIdle();
+}
+
+void TBookView::refreshAfterRecordGone() {
+    try {
+        if (m_records.active() && m_records.isEditing()) {
+            const TDetachedEvents detached(m_records);
+            m_records.cancel();
+        }
+        QTreeWidgetItem* target = m_catalogue.shownNode();
+        if (target && m_catalogue.NodeBook(target)->isHierarchical()) {
+            const qint32 id = m_catalogue.NodeItem(target)->id();
+            QTreeWidgetItem* root = TCatalogueTree::RootOf(target);
+            m_catalogue.ReloadBranch(root);
+            target = TCatalogueTree::FindNodeById(root, id);
+            if (!target)
+                target = root;
+        }
+        if (!target || m_catalogue.tree()->currentItem() == target)
+            OpenSelectedBook();
+        else
+            m_catalogue.tree()->setCurrentItem(target);
+    } catch (const std::exception& e) {
+        showViewError(e);
+    }
+}
+
+TDataSetNotify TBookView::duringOperation(TDataSetNotify handler) {
+    if (!handler)
+        return handler;
+    return [this, handler = std::move(handler)](TMemoryData& data) {
+        const TOperation operation(*this);
+        handler(data);
+    };
+}
+
+void TBookView::selectionChanged() {
+    if (m_operationDepth > 0) {
+        m_reopenPending = true;
+        return;
+    }
+    QTreeWidget* tree = m_catalogue.tree();
+    QTreeWidgetItem* wanted = tree->currentItem();
+    if (wanted != m_catalogue.shownNode() && m_records.active() && m_records.isEditing()) {
+        // The record belongs to the node shown: it is saved there, or the user stays there.
+        const QSignalBlocker quiet(tree);
+        tree->setCurrentItem(m_catalogue.shownNode());
+        if (!resolvePendingEdit()) {
+            // The press that changed the selection is still being handled: put it back after it too.
+            QTimer::singleShot(0, this, [this, tree] {
+                const QSignalBlocker quietAgain(tree);
+                if (m_catalogue.shownNode())
+                    tree->setCurrentItem(m_catalogue.shownNode());
+            });
+            return;
+        }
+        tree->setCurrentItem(wanted);
+    }
+    try {
+        OpenSelectedBook();
+    } catch (const std::exception& e) {
+        showViewError(e);
+    }
+}
+
+bool TBookView::resolvePendingEdit() {
+    if (!m_records.active() || !m_records.isEditing())
+        return true;
+    const int answer = questionBox(m_records.state() == TDataSetState::Insert
+                                       ? QStringLiteral("Новая запись не сохранена. Сохранить её?")
+                                       : QStringLiteral("Изменения записи не сохранены. Сохранить их?"),
+                                   TMsgButtons::SaveDiscardCancel);
+    try {
+        if (answer == TMsgResult::Yes)
+            m_records.post();
+        else if (answer == TMsgResult::No)
+            m_records.cancel();
+        else
+            return false;
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        errorBox(failureText(e));
+    }
+    return !m_records.isEditing(); // a save that failed keeps the user with his record
+}
+
+void TBookView::showViewError(const std::exception& error) {
+    errorBox(failureText(error));
+}
+
+// ---- editing ----
+
+void TBookView::installDataSetHandlers() {
+    m_viewEvents.beforeInsert = [this](TMemoryData&) {
+        beginEditingBy(TDBNavigator::nbInsert);
+    };
+    m_viewEvents.afterInsert = [this](TMemoryData&) {
+        m_editing->setParentLink();
+        m_editing->editorLoop(true);
+        typeIntoGridWhenIdle(TDataSetState::Insert);
+    };
+    m_viewEvents.afterEdit = [this](TMemoryData&) {
+        m_editing->editorLoop(false);
+        typeIntoGridWhenIdle(TDataSetState::Edit);
+    };
+    m_viewEvents.beforeEdit = [this](TMemoryData&) {
+        beginEditingBy(TDBNavigator::nbEdit);
+    };
+    m_viewEvents.beforePost = [this](TMemoryData&) {
+        m_editing->genericSave();
+    };
+    m_viewEvents.afterPost = [this](TMemoryData&) {
+        setEditButtons(false);
+        QTreeWidgetItem* shown = m_catalogue.shownNode();
+        const TDbAttrCollection* book = shown ? m_catalogue.NodeBook(shown) : nullptr;
+        if (book && book->mainTableName() == QLatin1String("IntervalRef")) {
+            if (const TField* id = m_records.findField(QStringLiteral("id")))
+                RefreshCurrentRecord(m_catalogue.NodeBook(shown), id->asInteger());
+        }
+    };
+    m_viewEvents.afterCancel = [this](TMemoryData&) {
+        setEditButtons(false);
+    };
+    m_viewEvents.beforeDelete = [this](TMemoryData&) {
+        m_editing->deleteRules(!m_showSubordinates);
+    };
+    for (TDataSetNotify* handler :
+         {&m_viewEvents.beforeInsert, &m_viewEvents.afterInsert, &m_viewEvents.beforeEdit,
+          &m_viewEvents.afterEdit, &m_viewEvents.beforePost, &m_viewEvents.afterPost,
+          &m_viewEvents.afterCancel, &m_viewEvents.beforeDelete})
+        *handler = duringOperation(std::move(*handler));
+}
+
+// A record edited in the grid (no editor window took it): once the button's work is over, the
+// focus goes to its first cell, not left in the tree where typing would walk the catalogue.
+void TBookView::typeIntoGridWhenIdle(TDataSetState state) {
+    if (m_grid && m_records.state() == state)
+        QTimer::singleShot(0, m_grid, [grid = QPointer<TDBGrid>(m_grid), state] {
+            if (grid && grid->data()->state() == state)
+                grid->editFirstCell();
+        });
+}
+
+// Keys and the grid's own editing reach the record set too: a write the navigator does not offer
+// is refused there as well.
+void TBookView::beginEditingBy(TDBNavigator::Button button) {
+    if (!m_navigator || !m_navigator->visibleButtons().count(button))
+        throw EAbort();
+    setEditButtons(true);
+}
+
+void TBookView::setEditButtons(bool on) {
+    if (m_grid)
+        m_grid->setEditButtons(on);
+}
+
+void TBookView::deleteShownRecord() {
+    // A record being typed is settled first: the delete is meant for a stored record.
+    if (!resolvePendingEdit() || !m_records.active() || m_records.isEmpty())
+        return;
+    try {
+        m_records.deleteRecord();
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        showViewError(e);
+    }
+}
+
+void TBookView::saveLayout() {
+    if (m_grid)
+        m_grid->saveLayout();
+}
+
+void TBookView::updateTitle() {
+    if (m_viewBox && m_catalogue.shownNode())
+        m_viewBox->setTitle(m_catalogue.NodeItem(m_catalogue.shownNode())->pathText(true));
+}
+
+// ---- building and reading the view ----
+
+QString TBookView::editorByName(const QString& name) {
     static const QStringList registry{"frMiType",     "frMsrUnit",       "frBlockType", "frModuleType",
                                       "frMoveStates", "frIntervalCycle", "frVrfOrg",    "frTariff",
                                       "frEmployees",  "frCUSTOMER",      "frDEVICE"};
@@ -102,93 +350,92 @@ QString TfrMain::editorByName(const QString& name) {
     return {};
 }
 
-qint32 TfrMain::rowPermissionTable(const TDbAttrCollection* book) const {
+qint32 TBookView::rowPermissionTable(const TDbAttrCollection* book) const {
     return book && TUser::current()
                ? TUser::current()->FindPermissionTable(QStringLiteral("tRole") + book->mainTableName())
                : -1;
 }
 
-void TfrMain::OpenSelectedBook() {
-    QTreeWidgetItem* node = tvMainTree->currentItem();
+void TBookView::OpenSelectedBook() {
+    QTreeWidgetItem* node = m_catalogue.tree()->currentItem();
     if (!node)
         return;
-    FFilterText.clear();
-    FCurrentNode = node;
-    FReadRefused = false;
-    if (!BuildBookView(FCurrentNode)) {
-        if (FReadRefused)
-            showReadRefused(FCurrentNode);
+    m_filterText.clear();
+    m_catalogue.setShownNode(node);
+    m_readRefused = false;
+    if (!BuildBookView(node)) {
+        if (m_readRefused)
+            showReadRefused(node);
         else
-            showGroupContents(FCurrentNode);
+            showGroupContents(node);
         return;
     }
     LoadBookData(false, false);
-    if (FViewBox)
-        FViewBox->setTitle(NodeItem(FCurrentNode)->pathText(true));
+    updateTitle();
     Q_EMIT bookOpened();
 }
 
-void TfrMain::retireView() {
-    if (FGrid)
-        FGrid->saveLayout();
-    FrxmdData.setEvents({});
-    FrxmdData.close();
-    if (FViewBox && m_operationDepth > 0) {
+void TBookView::retireView() {
+    if (m_grid)
+        m_grid->saveLayout();
+    m_records.setEvents({});
+    m_records.close();
+    if (m_viewBox && m_operationDepth > 0) {
         // A button of this view is still on the stack: it goes once the event loop is back.
-        FViewBox->hide();
-        FViewBox->setParent(nullptr);
-        FViewBox->deleteLater();
+        m_viewBox->hide();
+        m_viewBox->setParent(nullptr);
+        m_viewBox->deleteLater();
     } else {
-        delete FViewBox;
+        delete m_viewBox;
     }
-    FViewBox = nullptr;
-    FGrid = nullptr;
-    FNavigator = nullptr;
-    FTemplateEdit = nullptr;
-    FFilterFrame = nullptr;
+    m_viewBox = nullptr;
+    m_grid = nullptr;
+    m_navigator = nullptr;
+    m_templateEdit = nullptr;
+    m_filterFrame = nullptr;
 }
 
-void TfrMain::chooseTemplate() {
-    if (!FTemplateEdit)
+void TBookView::chooseTemplate() {
+    if (!m_templateEdit)
         return;
     QFileDialog dialog(this, QStringLiteral("Шаблон электронной таблицы"),
-                       QFileInfo(FTemplateEdit->text()).absolutePath());
+                       QFileInfo(m_templateEdit->text()).absolutePath());
     dialog.setObjectName(QStringLiteral("TemplateDialog"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({QStringLiteral("Шаблоны и книги (*.xlt *.xltx *.xls *.xlsx *.ots *.ods)"),
                            QStringLiteral("Все файлы (*)")});
     if (TUserInteraction::instance().showModal(&dialog) == QDialog::Accepted &&
         !dialog.selectedFiles().isEmpty())
-        FTemplateEdit->setText(QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));
+        m_templateEdit->setText(QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));
 }
 
 // A book the user may not read: the right half says so instead of staying empty.
-void TfrMain::showReadRefused(QTreeWidgetItem* node) {
-    FViewBox = new QGroupBox(node->text(0), Panel3);
-    FViewBox->setObjectName(QStringLiteral("gbNoRight"));
-    auto* layout = new QVBoxLayout(FViewBox);
+void TBookView::showReadRefused(QTreeWidgetItem* node) {
+    m_viewBox = new QGroupBox(node->text(0), this);
+    m_viewBox->setObjectName(QStringLiteral("gbNoRight"));
+    auto* layout = new QVBoxLayout(m_viewBox);
     auto* text = new QLabel(QStringLiteral("У вас нет права просматривать справочник \"") + node->text(0) +
                                 QStringLiteral("\". Его записи не показываются; право выдаёт администратор "
                                                "ролей и пользователей."),
-                            FViewBox);
+                            m_viewBox);
     text->setObjectName(QStringLiteral("lbNoRight"));
     text->setWordWrap(true);
     layout->addWidget(text);
     layout->addStretch();
-    Panel3->layout()->addWidget(FViewBox);
+    this->layout()->addWidget(m_viewBox);
 }
 
 // A group of the catalogue has no view of its own: the right half names its books instead of
 // staying empty; a double click opens one.
-void TfrMain::showGroupContents(QTreeWidgetItem* node) {
-    const TDbAttrCollection* book = NodeBook(node);
+void TBookView::showGroupContents(QTreeWidgetItem* node) {
+    const TDbAttrCollection* book = m_catalogue.NodeBook(node);
     if (node->childCount() == 0 || (book && book->count() > 0 && !book->items(0)->tableName.isEmpty()))
         return;
-    FViewBox = new QGroupBox(node->text(0), Panel3);
-    FViewBox->setObjectName(QStringLiteral("gbGroup"));
-    auto* layout = new QVBoxLayout(FViewBox);
-    layout->addWidget(new QLabel(QStringLiteral("Справочники группы:"), FViewBox));
-    auto* books = new QListWidget(FViewBox);
+    m_viewBox = new QGroupBox(node->text(0), this);
+    m_viewBox->setObjectName(QStringLiteral("gbGroup"));
+    auto* layout = new QVBoxLayout(m_viewBox);
+    layout->addWidget(new QLabel(QStringLiteral("Справочники группы:"), m_viewBox));
+    auto* books = new QListWidget(m_viewBox);
     books->setObjectName(QStringLiteral("lbGroupBooks"));
     for (int i = 0; i < node->childCount(); ++i) {
         auto* entry = new QListWidgetItem(node->child(i)->text(0), books);
@@ -199,19 +446,19 @@ void TfrMain::showGroupContents(QTreeWidgetItem* node) {
         for (int i = 0; i < node->childCount(); ++i) {
             if (node->child(i) == child) {
                 // The list goes with the view the selection rebuilds: not from its own handler.
-                QTimer::singleShot(0, this, [this, child] { tvMainTree->setCurrentItem(child); });
+                QTimer::singleShot(0, this, [this, child] { m_catalogue.tree()->setCurrentItem(child); });
                 return;
             }
         }
     });
     layout->addWidget(books, 1);
-    Panel3->layout()->addWidget(FViewBox);
+    this->layout()->addWidget(m_viewBox);
 }
 
-bool TfrMain::BuildBookView(QTreeWidgetItem* node) {
+bool TBookView::BuildBookView(QTreeWidgetItem* node) {
     retireView();
 
-    TDbAttrCollection* book = NodeBook(node);
+    TDbAttrCollection* book = m_catalogue.NodeBook(node);
     if (!book || book->count() == 0)
         return false;
     const QString table = book->items(0)->tableName;
@@ -220,19 +467,20 @@ bool TfrMain::BuildBookView(QTreeWidgetItem* node) {
                                : QStringLiteral("Работа со справочниками");
     TUser* user = TUser::current();
     if (!user || !user->HasStaticPermission(object, QStringLiteral("read"))) {
-        FReadRefused = user != nullptr;
+        m_readRefused = user != nullptr;
         return false;
     }
     const bool mayModify = user->HasStaticPermission(object, QStringLiteral("modify"));
 
-    const QDir layouts(resolvePath(FAppPath + QStringLiteral("DynamicReferenceBooks\\Xml\\")));
+    const QDir layouts(
+        resolvePath(m_catalogue.installation() + QStringLiteral("DynamicReferenceBooks\\Xml\\")));
     if (!layouts.exists() ||
         layouts.entryList({QStringLiteral("*.xml"), QStringLiteral("*.XML")}, QDir::Files).isEmpty())
         return false;
-    QTreeWidgetItem* layoutNode = book->isHierarchical() ? RootOf(node) : node;
+    QTreeWidgetItem* layoutNode = book->isHierarchical() ? TCatalogueTree::RootOf(node) : node;
     TXmlDocument layout;
-    if (!TXmlDocument::read(FAppPath + QStringLiteral("DynamicReferenceBooks\\Xml\\") + layoutNode->text(0) +
-                                QStringLiteral(".xml"),
+    if (!TXmlDocument::read(m_catalogue.installation() + QStringLiteral("DynamicReferenceBooks\\Xml\\") +
+                                layoutNode->text(0) + QStringLiteral(".xml"),
                             layout))
         return false;
 
@@ -247,12 +495,12 @@ bool TfrMain::BuildBookView(QTreeWidgetItem* node) {
             if (name == QLatin1String("gbTechName") || name == QLatin1String("gbPspName"))
                 continue;
             parts = LayoutParts{};
-            parts.group = new QGroupBox(caption, Panel3);
+            parts.group = new QGroupBox(caption, this);
             parts.group->setObjectName(name);
             parts.groupLayout = new QVBoxLayout(parts.group);
             parts.groupLayout->setContentsMargins(4, 4, 4, 4);
-            Panel3->layout()->addWidget(parts.group);
-            FViewBox = parts.group;
+            this->layout()->addWidget(parts.group);
+            m_viewBox = parts.group;
             continue;
         }
         if (!parts.group)
@@ -284,8 +532,8 @@ bool TfrMain::BuildBookView(QTreeWidgetItem* node) {
                 connect(button, &QPushButton::clicked, this, [this] {
                     const TOperation operation(*this);
                     try {
-                        if (printBook)
-                            printBook();
+                        if (m_printBook)
+                            m_printBook();
                     } catch (const std::exception& e) {
                         errorBox(failureText(e));
                     }
@@ -293,7 +541,7 @@ bool TfrMain::BuildBookView(QTreeWidgetItem* node) {
             }
             if (merge) {
                 connect(button, &QPushButton::clicked, this, [this] {
-                    if (mergeParameters && mergeParameters() == QDialog::Accepted)
+                    if (m_mergeParameters && m_mergeParameters() == QDialog::Accepted)
                         QTimer::singleShot(0, this, [this] {
                             try {
                                 LoadBookData(false, false);
@@ -310,54 +558,54 @@ bool TfrMain::BuildBookView(QTreeWidgetItem* node) {
             auto* check = new QCheckBox(caption, parts.group);
             check->setGeometry(boundsOf(element));
         } else if (sameText(kind, QStringLiteral("TFileNameedit"))) {
-            FTemplateEdit = new QLineEdit(parts.top ? parts.top : parts.group);
-            FTemplateEdit->setObjectName(QStringLiteral("FTemplateEdit"));
-            FTemplateEdit->setGeometry(boundsOf(element));
+            m_templateEdit = new QLineEdit(parts.top ? parts.top : parts.group);
+            m_templateEdit->setObjectName(QStringLiteral("m_templateEdit"));
+            m_templateEdit->setGeometry(boundsOf(element));
             if (!installPath().isEmpty())
-                FTemplateEdit->setText(QDir::toNativeSeparators(
+                m_templateEdit->setText(QDir::toNativeSeparators(
                     resolvePath(installPath() + QStringLiteral("XLTemplates\\Справочники.xlt"))));
             // The file-name box of the layout: the template is typed or chosen.
-            QAction* browse = FTemplateEdit->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon),
-                                                       QLineEdit::TrailingPosition);
+            QAction* browse = m_templateEdit->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon),
+                                                        QLineEdit::TrailingPosition);
             browse->setObjectName(QStringLiteral("actChooseTemplate"));
             browse->setToolTip(QStringLiteral("Выбрать шаблон..."));
-            connect(browse, &QAction::triggered, this, &TfrMain::chooseTemplate);
+            connect(browse, &QAction::triggered, this, &TBookView::chooseTemplate);
         } else if (sameText(kind, QStringLiteral("TDBGrid"))) {
             if (name == QLatin1String("dfTechGrid") || name == QLatin1String("dfPspGrid") || !parts.client)
                 continue;
-            FGrid = new TDBGrid(&FrxmdData, parts.client);
-            FGrid->setObjectName(table + name);
-            parts.client->layout()->addWidget(FGrid);
+            m_grid = new TDBGrid(&m_records, parts.client);
+            m_grid->setObjectName(table + name);
+            parts.client->layout()->addWidget(m_grid);
         } else if (sameText(kind, QStringLiteral("TDBNavigator"))) {
             if (!parts.bottom)
                 continue;
-            FNavigator = new TDBNavigator(&FrxmdData, parts.bottom);
-            parts.bottom->layout()->addWidget(FNavigator);
-            FVisibleButtons = TDBNavigator::allButtons();
+            m_navigator = new TDBNavigator(&m_records, parts.bottom);
+            parts.bottom->layout()->addWidget(m_navigator);
+            m_visibleButtons = TDBNavigator::allButtons();
             if (element.attributes.size() >= 10 &&
                 element.attributes.at(9).first.compare(QLatin1String("excludeButtons"),
                                                        Qt::CaseInsensitive) == 0) {
                 for (const QString& excluded : element.attributes.at(9).second.split(QLatin1Char(','))) {
                     TDBNavigator::Button b;
                     if (TDBNavigator::buttonByName(excluded, b))
-                        FVisibleButtons.erase(b);
+                        m_visibleButtons.erase(b);
                 }
             }
             if (!mayModify) {
                 for (const auto b : {TDBNavigator::nbInsert, TDBNavigator::nbDelete, TDBNavigator::nbEdit,
                                      TDBNavigator::nbPost, TDBNavigator::nbCancel, TDBNavigator::nbRefresh})
-                    FVisibleButtons.erase(b);
+                    m_visibleButtons.erase(b);
             }
             if (!user->HasTablePermission(table, QStringLiteral("UPDATE")))
-                FVisibleButtons.erase(TDBNavigator::nbEdit);
+                m_visibleButtons.erase(TDBNavigator::nbEdit);
             if (!user->HasTablePermission(table, QStringLiteral("INSERT")))
-                FVisibleButtons.erase(TDBNavigator::nbInsert);
+                m_visibleButtons.erase(TDBNavigator::nbInsert);
             if (!user->HasTablePermission(table, QStringLiteral("DELETE")))
-                FVisibleButtons.erase(TDBNavigator::nbDelete);
-            FNavigator->setVisibleButtons(FVisibleButtons);
-            if (FGrid)
-                new TGridKeys(FGrid, FNavigator);
-            FNavigator->setBeforeAction([this](TDBNavigator::Button b) {
+                m_visibleButtons.erase(TDBNavigator::nbDelete);
+            m_navigator->setVisibleButtons(m_visibleButtons);
+            if (m_grid)
+                new TGridKeys(m_grid, m_navigator);
+            m_navigator->setBeforeAction([this](TDBNavigator::Button b) {
                 if (b != TDBNavigator::nbRefresh)
                     return true;
                 const TOperation operation(*this);
@@ -371,25 +619,25 @@ bool TfrMain::BuildBookView(QTreeWidgetItem* node) {
         }
     }
 
-    if (FViewBox && isFilteredList(table)) {
+    if (m_viewBox && isFilteredList(table)) {
         if (isTable(table, "MSUL_DEVICE_TYPE"))
-            FFilterFrame = new TDEVICEFilterFrame(FViewBox);
+            m_filterFrame = new TDEVICEFilterFrame(m_viewBox);
         else if (isTable(table, "MSUL_CALIBRATION_ORDERS"))
-            FFilterFrame = new TORDERSFilterFrame(FViewBox);
+            m_filterFrame = new TORDERSFilterFrame(m_viewBox);
         else
-            FFilterFrame = new TTariffFilterFrame(FViewBox);
-        FFilterFrame->beforeApply = [this] {
-            if (FGrid)
-                FGrid->saveLayout();
+            m_filterFrame = new TTariffFilterFrame(m_viewBox);
+        m_filterFrame->beforeApply = [this] {
+            if (m_grid)
+                m_grid->saveLayout();
         };
-        FFilterFrame->InitFilter(
+        m_filterFrame->InitFilter(
             [](QWidget* main, TListFilterFrame*, const QString& condition) {
-                static_cast<TfrMain*>(main)->applyFilter(condition);
+                static_cast<TBookView*>(main)->applyFilter(condition);
             },
             this);
         // Below the top panel, whose buttons sit at the layout's fixed places: nothing overlaps.
         parts.groupLayout->insertWidget(parts.top ? parts.groupLayout->indexOf(parts.top) + 1 : 0,
-                                        FFilterFrame);
+                                        m_filterFrame);
     }
 
     for (const TXmlElement& element : layout.children) {
@@ -402,8 +650,8 @@ bool TfrMain::BuildBookView(QTreeWidgetItem* node) {
     return true;
 }
 
-void TfrMain::applyFilter(const QString& condition) {
-    FFilterText = condition;
+void TBookView::applyFilter(const QString& condition) {
+    m_filterText = condition;
     try {
         LoadBookData(false, false);
     } catch (const std::exception& e) {
@@ -411,8 +659,8 @@ void TfrMain::applyFilter(const QString& condition) {
     }
 }
 
-TMemoryData* TfrMain::lookupList(const TDbAttribute& a) {
-    auto* list = new TMemoryData(FViewBox ? static_cast<QObject*>(FViewBox) : this);
+TMemoryData* TBookView::lookupList(const TDbAttribute& a) {
+    auto* list = new TMemoryData(m_viewBox ? static_cast<QObject*>(m_viewBox) : this);
     QString lookup = TDbAttrCollection::lookupSelect(a);
     const bool msul = a.LookupTable.startsWith(QLatin1String("v_MSUL"), Qt::CaseInsensitive);
     if (msul) {
@@ -424,18 +672,18 @@ TMemoryData* TfrMain::lookupList(const TDbAttribute& a) {
     if (msul) {
         list->setObjectName(QStringLiteral("msulLookup"));
         list->setFilter([this](TMemoryData& l) {
-            return !FrxmdData.isEditing() || l.fieldByName(QStringLiteral("Deletion_ID"))->isNull();
+            return !m_records.isEditing() || l.fieldByName(QStringLiteral("Deletion_ID"))->isNull();
         });
         list->setFiltered(true);
     }
     return list;
 }
 
-void TfrMain::LoadBookData(bool ownRecord, bool keepPosition) {
-    FShowSubordinates = !ownRecord;
-    if (!FCurrentNode)
+void TBookView::LoadBookData(bool ownRecord, bool keepPosition) {
+    m_showSubordinates = !ownRecord;
+    if (!m_catalogue.shownNode())
         return;
-    TATreeDataCollectionItem* item = NodeItem(FCurrentNode);
+    TATreeDataCollectionItem* item = m_catalogue.NodeItem(m_catalogue.shownNode());
     TDbAttrCollection* book = item ? item->attrs() : nullptr;
     if (!book)
         return;
@@ -445,7 +693,7 @@ void TfrMain::LoadBookData(bool ownRecord, bool keepPosition) {
     if (book->isHierarchical()) {
         if (ownRecord)
             where = table + QLatin1Char('.') + key + QLatin1Char('=') + QString::number(item->id());
-        else if (!FCurrentNode->parent())
+        else if (!m_catalogue.shownNode()->parent())
             where = table + QStringLiteral(".ParentId is NULL");
         else if (book->isMsul)
             where = table + QStringLiteral(".ParentId=") +
@@ -455,19 +703,19 @@ void TfrMain::LoadBookData(bool ownRecord, bool keepPosition) {
     }
     const bool filtered = isFilteredList(table);
     if (filtered)
-        where = FFilterText;
+        where = m_filterText;
 
     QVariant remembered;
-    if (keepPosition && FrxmdData.active())
-        if (const TField* keyField = FrxmdData.findField(key))
+    if (keepPosition && m_records.active())
+        if (const TField* keyField = m_records.findField(key))
             remembered = keyField->value();
 
     TBusyCursor busy;
-    FrxmdData.setEvents({});
-    FrxmdData.close();
+    m_records.setEvents({});
+    m_records.close();
     TDbUtilsClass* db = TDbUtilsClass::getInstance();
     QString select = book->sqlSelectWhere(where);
-    if (filtered && FFilterText.isEmpty())
+    if (filtered && m_filterText.isEmpty())
         select = db->withoutRows(select);
     try {
         // The lookup lists first: the book's rows are then read as they arrive, and the connection
@@ -479,35 +727,35 @@ void TfrMain::LoadBookData(bool ownRecord, bool keepPosition) {
                 lists[i] = lookupList(a);
         }
         const std::unique_ptr<TDbQuery> query = db->openForwardQuery(select);
-        TDbUtilsClass::copyQueryStructure(FrxmdData, *query);
+        TDbUtilsClass::copyQueryStructure(m_records, *query);
         for (int i = book->count() - 1; i >= 0; --i) {
             const TDbAttribute& a = *book->items(i);
-            TField* field = FrxmdData.findField(a.fieldName());
+            TField* field = m_records.findField(a.fieldName());
             if (!field)
                 continue;
             if (sameText(a.type, QStringLiteral("bit")) && isNumericType(field->dataType()))
-                FrxmdData.setFieldType(field, TFieldType::Boolean); // a check box, not 0 or 1
+                m_records.setFieldType(field, TFieldType::Boolean); // a check box, not 0 or 1
             if (a.isCalculated()) {
-                FrxmdData.setFieldKind(field, TFieldKind::Calculated);
+                m_records.setFieldKind(field, TFieldKind::Calculated);
             } else if (a.isLookup()) {
                 TMemoryData* list = lists.at(i);
-                FrxmdData.setFieldKind(field, TFieldKind::Lookup);
+                m_records.setFieldKind(field, TFieldKind::Lookup);
                 field->keyFields = a.KeyFields;
                 field->lookupKeyFields = a.LookupKey;
                 field->lookupResultField = a.LookupResult;
                 field->lookupDataSet = list;
             }
         }
-        FrxmdData.open();
+        m_records.open();
         installFieldChecks();
-        TDbUtilsClass::appendQueryRows(FrxmdData, *query);
+        TDbUtilsClass::appendQueryRows(m_records, *query);
         const qint32 permissions = rowPermissionTable(book);
-        const TField* id = FrxmdData.findField(QStringLiteral("id"));
+        const TField* id = m_records.findField(QStringLiteral("id"));
         if (permissions != -1 && id) {
             TUser* user = TUser::current();
-            FrxmdData.removeRows([&](int recNo) {
+            m_records.removeRows([&](int recNo) {
                 return TActions::has(
-                    user->GetRowPermissions(permissions, FrxmdData.valueAt(recNo, id).toInt()), 'r');
+                    user->GetRowPermissions(permissions, m_records.valueAt(recNo, id).toInt()), 'r');
             });
         }
         LoadLinkRef(table);
@@ -515,47 +763,47 @@ void TfrMain::LoadBookData(bool ownRecord, bool keepPosition) {
     } catch (const std::exception& e) {
         errorBoxWith(QStringLiteral("Не удалось подгрузить справочник."), e);
     }
-    FrxmdData.setEvents(m_viewEvents);
-    if (!FrxmdData.active())
+    m_records.setEvents(m_viewEvents);
+    if (!m_records.active())
         return;
-    if (!remembered.isValid() || !FrxmdData.locate(key, remembered))
-        FrxmdData.first();
-    if (!FGrid)
+    if (!remembered.isValid() || !m_records.locate(key, remembered))
+        m_records.first();
+    if (!m_grid)
         return;
-    const bool layoutKept = FGrid->restoreLayout();
-    FGrid->clearColumnMarks();
+    const bool layoutKept = m_grid->restoreLayout();
+    m_grid->clearColumnMarks();
     for (int i = 0; i < book->count(); ++i) {
         const TDbAttribute& a = *book->items(i);
-        const int column = FGrid->columnOfField(a.fieldName());
+        const int column = m_grid->columnOfField(a.fieldName());
         if (column < 0)
             continue;
         if (!a.isIntegerKey() && !sameText(a.name, QStringLiteral("parentId")) && a.visible) {
-            FrxmdData.field(column)->setDisplayLabel(a.fname);
-            FGrid->setColumnHidden(column, false);
-            FGrid->setColumnRed(column, a.isCalculated());
+            m_records.field(column)->setDisplayLabel(a.fname);
+            m_grid->setColumnHidden(column, false);
+            m_grid->setColumnRed(column, a.isCalculated());
         } else {
-            FGrid->setColumnHidden(column, true);
+            m_grid->setColumnHidden(column, true);
         }
     }
     if (!layoutKept)
-        FGrid->sizeColumnsToValues(); // by the titles and values now shown
-    FGrid->horizontalHeader()->viewport()->update();
+        m_grid->sizeColumnsToValues(); // by the titles and values now shown
+    m_grid->horizontalHeader()->viewport()->update();
     showRowButtons();
 }
 
-void TfrMain::RefreshCurrentRecord(TDbAttrCollection* book, qint32 id) {
+void TBookView::RefreshCurrentRecord(TDbAttrCollection* book, qint32 id) {
     const QString key = book->keyFieldName();
-    const TDetachedEvents detached(FrxmdData);
+    const TDetachedEvents detached(m_records);
     const std::unique_ptr<TDbQuery> query = TDbUtilsClass::getInstance()->openQuery(book->sqlSelectWhere(
         book->mainTableName() + QLatin1Char('.') + key + QLatin1Char('=') + QString::number(id)));
-    TDbUtilsClass::mergeRecord(FrxmdData, *query, key, false);
+    TDbUtilsClass::mergeRecord(m_records, *query, key, false);
 }
 
-void TfrMain::LoadLinkRef(const QString& table) {
+void TBookView::LoadLinkRef(const QString& table) {
     TMemoryData* list = nullptr;
     QString sql, listKey, listName, computed;
     if (isTable(table, "MsrUnit")) {
-        list = &FParamNames;
+        list = &m_paramNames;
         sql = QStringLiteral(
             "SELECT mp.msrunitid, mp.parmnameid, p.sname FROM msrunitparmname mp INNER JOIN msrunit m ON "
             "mp.msrunitid=m.id INNER JOIN parmname p ON mp.parmnameid=p.id ORDER BY msrunitid");
@@ -563,7 +811,7 @@ void TfrMain::LoadLinkRef(const QString& table) {
         listName = QStringLiteral("SName");
         computed = QStringLiteral("IdParmName");
     } else if (isTable(table, "IntervalRef")) {
-        list = &FIntervalCycles;
+        list = &m_intervalCycles;
         sql = QStringLiteral(
             "SELECT ir.id, ic.Description as fName FROM IntervalRef ir INNER JOIN IntervalCycle ic ON "
             "ir.id=ic.IntervalId ORDER BY ir.id");
@@ -588,13 +836,13 @@ void TfrMain::LoadLinkRef(const QString& table) {
         const auto found = names->find(id->asInteger());
         field->setValue(found != names->end() ? found->second : QStringLiteral("не определен"));
     };
-    FrxmdData.events().onCalcFields = m_viewEvents.onCalcFields;
-    FrxmdData.recalculate();
+    m_records.events().onCalcFields = m_viewEvents.onCalcFields;
+    m_records.recalculate();
 }
 
-void TfrMain::installFieldChecks() {
-    for (int i = 0; i < FrxmdData.fieldCount(); ++i) {
-        TField* field = FrxmdData.field(i);
+void TBookView::installFieldChecks() {
+    for (int i = 0; i < m_records.fieldCount(); ++i) {
+        TField* field = m_records.field(i);
         if (field->fieldKind() != TFieldKind::Data)
             continue;
         if (field->dataType() == TFieldType::Float || field->dataType() == TFieldType::Currency) {
@@ -618,16 +866,16 @@ void TfrMain::installFieldChecks() {
     }
 }
 
-void TfrMain::showRowButtons() {
-    if (!FNavigator || !FCurrentNode)
+void TBookView::showRowButtons() {
+    if (!m_navigator || !m_catalogue.shownNode())
         return;
-    TDBNavigator::Buttons shown = FVisibleButtons;
-    const qint32 permissions = rowPermissionTable(NodeBook(FCurrentNode));
-    const TField* id = FrxmdData.active() ? FrxmdData.findField(QStringLiteral("id")) : nullptr;
-    if (permissions != -1 && id && !FrxmdData.isEmpty() &&
+    TDBNavigator::Buttons shown = m_visibleButtons;
+    const qint32 permissions = rowPermissionTable(m_catalogue.NodeBook(m_catalogue.shownNode()));
+    const TField* id = m_records.active() ? m_records.findField(QStringLiteral("id")) : nullptr;
+    if (permissions != -1 && id && !m_records.isEmpty() &&
         !TActions::has(TUser::current()->GetRowPermissions(permissions, id->asInteger()), 'w')) {
         shown.erase(TDBNavigator::nbDelete);
         shown.erase(TDBNavigator::nbEdit);
     }
-    FNavigator->setVisibleButtons(shown);
+    m_navigator->setVisibleButtons(shown);
 }

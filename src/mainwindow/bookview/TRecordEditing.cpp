@@ -1,11 +1,13 @@
-// Editing in the view: the notifications of FrxmdData, the generic save in one transaction, the
-// parent link and row permissions of new records, and readable messages for failed writes.
+#include "TRecordEditing.h"
+
 #include "EAbort.h"
 #include "EDBException.h"
 #include "ERecordGone.h"
 #include "OrtaUtils.h"
 #include "TATreeDataCollection.h"
-#include "TDBGrid.h"
+#include "TBookView.h"
+#include "TBranchDeletion.h"
+#include "TCatalogueTree.h"
 #include "TDbAttrCollection.h"
 #include "TDbUtilsClass.h"
 #include "TDetachedEvents.h"
@@ -15,11 +17,7 @@
 #include "TStoredRecordCheck.h"
 #include "TUser.h"
 #include "TextHelpers.h"
-#include "TfrMain.h"
 
-#include <QGroupBox>
-#include <QPointer>
-#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -27,106 +25,46 @@ namespace {
 const QString kSaveFailed = QStringLiteral("Не удалось внести изменения в базу данных.");
 const QString kBreak = QStringLiteral("\n\r\n\r");
 
-bool navigatorShows(const TDBNavigator* navigator, TDBNavigator::Button button) {
-    return navigator && navigator->visibleButtons().count(button) > 0;
-}
-
 } // namespace
 
-// A record edited in the grid (no editor window took it): once the button's work is over, the
-// focus goes to its first cell, not left in the tree where typing would walk the catalogue.
-void TfrMain::typeIntoGridWhenIdle(TDataSetState state) {
-    if (FGrid && FrxmdData.state() == state)
-        QTimer::singleShot(0, FGrid, [grid = QPointer<TDBGrid>(FGrid), state] {
-            if (grid && grid->data()->state() == state)
-                grid->editFirstCell();
-        });
-}
-
-void TfrMain::installDataSetHandlers() {
-    m_viewEvents.beforeInsert = [this](TMemoryData&) {
-        if (!navigatorShows(FNavigator, TDBNavigator::nbInsert))
-            throw EAbort();
-        setEditButtons(true);
-    };
-    m_viewEvents.afterInsert = [this](TMemoryData&) {
-        setParentLink();
-        editorLoop(true);
-        typeIntoGridWhenIdle(TDataSetState::Insert);
-    };
-    m_viewEvents.afterEdit = [this](TMemoryData&) {
-        editorLoop(false);
-        typeIntoGridWhenIdle(TDataSetState::Edit);
-    };
-    m_viewEvents.beforeEdit = [this](TMemoryData&) {
-        if (!navigatorShows(FNavigator, TDBNavigator::nbEdit))
-            throw EAbort();
-        setEditButtons(true);
-    };
-    m_viewEvents.beforePost = [this](TMemoryData&) {
-        genericSave();
-    };
-    m_viewEvents.afterPost = [this](TMemoryData&) {
-        setEditButtons(false);
-        const TDbAttrCollection* book = FCurrentNode ? NodeBook(FCurrentNode) : nullptr;
-        if (book && book->mainTableName() == QLatin1String("IntervalRef")) {
-            if (const TField* id = FrxmdData.findField(QStringLiteral("id")))
-                RefreshCurrentRecord(NodeBook(FCurrentNode), id->asInteger());
-        }
-    };
-    m_viewEvents.afterCancel = [this](TMemoryData&) {
-        setEditButtons(false);
-    };
-    m_viewEvents.beforeDelete = [this](TMemoryData&) {
-        deleteRules(!FShowSubordinates);
-    };
-    for (TDataSetNotify* handler :
-         {&m_viewEvents.beforeInsert, &m_viewEvents.afterInsert, &m_viewEvents.beforeEdit,
-          &m_viewEvents.afterEdit, &m_viewEvents.beforePost, &m_viewEvents.afterPost,
-          &m_viewEvents.afterCancel, &m_viewEvents.beforeDelete})
-        *handler = duringOperation(std::move(*handler));
-}
+TRecordEditing::TRecordEditing(TBookView& view, TCatalogueTree& catalogue)
+    : m_view(view), m_catalogue(catalogue) {}
 
 // The tree and the book's cache follow a committed write only: a rollback leaves them as they were.
-void TfrMain::updateTreeAfterCommit(int mode) {
+void TRecordEditing::updateTreeAfterCommit(int mode) {
     try {
-        UpdateTreeAfterSave(mode, nullptr);
-        if (FViewBox && FCurrentNode) // a renamed record renames the view's path too
-            FViewBox->setTitle(NodeItem(FCurrentNode)->pathText(true));
+        m_catalogue.UpdateTreeAfterSave(mode, nullptr, m_view.records(), m_view.showsSubordinates());
+        m_view.updateTitle(); // a renamed record renames the view's path too
     } catch (const std::exception& e) {
         errorBox(QStringLiteral("Ошибка при обновлении дерева.\n\r\n\r") + errorMessage(e));
     }
 }
 
-void TfrMain::setEditButtons(bool on) {
-    if (FGrid)
-        FGrid->setEditButtons(on);
-}
-
-void TfrMain::setParentLink() {
-    TDbAttrCollection* book = FCurrentNode ? NodeBook(FCurrentNode) : nullptr;
+void TRecordEditing::setParentLink() {
+    TDbAttrCollection* book =
+        m_catalogue.shownNode() ? m_catalogue.NodeBook(m_catalogue.shownNode()) : nullptr;
     if (!book || !book->isHierarchical())
         return;
     QVariant parent;
-    QTreeWidgetItem* selected = tvMainTree->currentItem();
-    if (selected && level(selected) > 0) {
-        QTreeWidgetItem* node = FShowSubordinates ? selected : selected->parent();
-        const TATreeDataCollectionItem* item = NodeItem(node);
+    QTreeWidgetItem* selected = m_catalogue.tree()->currentItem();
+    if (selected && TCatalogueTree::level(selected) > 0) {
+        QTreeWidgetItem* node = m_view.showsSubordinates() ? selected : selected->parent();
+        const TATreeDataCollectionItem* item = m_catalogue.NodeItem(node);
         parent = book->isMsul ? item->fieldValue(QStringLiteral("ENTITY_ID")) : QVariant(item->id());
         if (parent.toInt() == -1)
             parent = QVariant();
     }
-    if (TField* field = FrxmdData.findField(QStringLiteral("parentId")))
+    if (TField* field = m_view.records().findField(QStringLiteral("parentId")))
         field->setValue(parent);
 }
 
-bool TfrMain::saveRecord(TDbAttrCollection* book, bool raiseErrors, bool updateTree, bool isNew) {
+bool TRecordEditing::saveRecord(TDbAttrCollection* book, bool raiseErrors, bool updateTree, bool isNew) {
     TBusyCursor busy;
     try {
         if (isNew)
-            book->sqlInsert(FrxmdData);
+            book->sqlInsert(m_view.records());
         else
-            book->sqlUpdate(FrxmdData);
+            book->sqlUpdate(m_view.records());
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception& e) {
@@ -137,7 +75,8 @@ bool TfrMain::saveRecord(TDbAttrCollection* book, bool raiseErrors, bool updateT
     }
     if (updateTree && book->isHierarchical()) {
         try {
-            UpdateTreeAfterSave(isNew ? 1 : 0, nullptr);
+            m_catalogue.UpdateTreeAfterSave(isNew ? 1 : 0, nullptr, m_view.records(),
+                                            m_view.showsSubordinates());
         } catch (const std::exception& e) {
             errorBox(QStringLiteral("Ошибка при обновлении дерева.\n\r\n\r") + errorMessage(e));
         }
@@ -145,15 +84,15 @@ bool TfrMain::saveRecord(TDbAttrCollection* book, bool raiseErrors, bool updateT
     return true;
 }
 
-bool TfrMain::SaveEditedRecord(TDbAttrCollection* book, bool raiseErrors, bool updateTree) {
+bool TRecordEditing::SaveEditedRecord(TDbAttrCollection* book, bool raiseErrors, bool updateTree) {
     return saveRecord(book, raiseErrors, updateTree, false);
 }
 
-bool TfrMain::SaveNewRecord(TDbAttrCollection* book, bool raiseErrors, bool updateTree) {
+bool TRecordEditing::SaveNewRecord(TDbAttrCollection* book, bool raiseErrors, bool updateTree) {
     return saveRecord(book, raiseErrors, updateTree, true);
 }
 
-void TfrMain::GrantRowPermissions(TDbAttrCollection* book, qint32 newId) {
+void TRecordEditing::GrantRowPermissions(TDbAttrCollection* book, qint32 newId) {
     TUser* user = TUser::current();
     if (!user)
         return;
@@ -163,20 +102,20 @@ void TfrMain::GrantRowPermissions(TDbAttrCollection* book, qint32 newId) {
         if (table == -1 || !sameText(name.mid(5), book->mainTableName()))
             continue;
         if (book->isHierarchical())
-            user->InheritNewRowPermissions(table, newId,
-                                           FrxmdData.fieldByName(QStringLiteral("parentId"))->asInteger());
+            user->InheritNewRowPermissions(
+                table, newId, m_view.records().fieldByName(QStringLiteral("parentId"))->asInteger());
         else
             user->GrantNewRowPermissions(table, newId);
     }
 }
 
-void TfrMain::beginSaveTransaction(TDbAttrCollection* book, bool editing) {
+void TRecordEditing::beginSaveTransaction(TDbAttrCollection* book, bool editing) {
     TDbConnection& connection = TdmDataBase::instance().adoOrtaDatabase();
     for (;;) {
         connection.beginTransaction();
         if (!editing)
             return;
-        TStoredRecordCheck stored(*book, FrxmdData);
+        TStoredRecordCheck stored(*book, m_view.records());
         if (!stored.changedMeanwhile())
             return; // the stored row stays locked until the save ends
         TdmDataBase::instance().rollbackIfActive();
@@ -197,19 +136,19 @@ void TfrMain::beginSaveTransaction(TDbAttrCollection* book, bool editing) {
     }
 }
 
-void TfrMain::genericSave() {
-    TDbAttrCollection* book = NodeBook(FCurrentNode);
-    const bool inserting = FrxmdData.state() == TDataSetState::Insert;
-    if (!book->checkRequired(FrxmdData))
+void TRecordEditing::genericSave() {
+    TDbAttrCollection* book = m_catalogue.NodeBook(m_catalogue.shownNode());
+    const bool inserting = m_view.records().state() == TDataSetState::Insert;
+    if (!book->checkRequired(m_view.records()))
         throw EAbort();
     TDbConnection& connection = TdmDataBase::instance().adoOrtaDatabase();
-    const TRecordKeyKeeper key(FrxmdData, book->keyFieldName());
+    const TRecordKeyKeeper key(m_view.records(), book->keyFieldName());
     try {
         beginSaveTransaction(book, !inserting);
         if (inserting) {
             if (!SaveNewRecord(book, false, false))
                 throw EAbort();
-            GrantRowPermissions(book, FrxmdData.fieldByName(QStringLiteral("id"))->asInteger());
+            GrantRowPermissions(book, m_view.records().fieldByName(QStringLiteral("id"))->asInteger());
         } else if (!SaveEditedRecord(book, false, false)) {
             throw EAbort();
         }
@@ -221,7 +160,7 @@ void TfrMain::genericSave() {
     } catch (const ERecordGone& e) {
         TdmDataBase::instance().rollbackIfActive();
         errorBox(e.message() + QStringLiteral(" Справочник будет перечитан."));
-        requestRefreshAfterGone();
+        m_view.requestRefreshAfterGone();
         throw EAbort();
     } catch (const std::exception& e) {
         TdmDataBase::instance().rollbackIfActive();
@@ -233,7 +172,7 @@ void TfrMain::genericSave() {
         updateTreeAfterCommit(inserting ? 1 : 0);
 }
 
-void TfrMain::ShowErrorTextForConstraints(const std::exception& error) {
+void TRecordEditing::ShowErrorTextForConstraints(const std::exception& error) {
     const QString message = errorMessage(error);
     static const std::vector<std::pair<QStringList, QString>> rules{
         {{"CK_MMState_CheckTP", "CK_MMState_SetOnTP", "CK_MMState_Longterm"},
@@ -269,28 +208,30 @@ void TfrMain::ShowErrorTextForConstraints(const std::exception& error) {
 // The insert and edit loops of a book with a specialised editor: show, check, save in one
 // transaction, and show the editor again with the values entered when anything fails. No
 // transaction spans the modal show.
-void TfrMain::editorLoop(bool inserting) {
-    TDbAttrCollection* book = FCurrentNode ? NodeBook(FCurrentNode) : nullptr;
+void TRecordEditing::editorLoop(bool inserting) {
+    TDbAttrCollection* book =
+        m_catalogue.shownNode() ? m_catalogue.NodeBook(m_catalogue.shownNode()) : nullptr;
     if (!book || !TEditorRegistry::has(book->EditorClass))
         return;
-    std::unique_ptr<TFrExtraAbstract> editor = TEditorRegistry::create(book->EditorClass, this);
+    std::unique_ptr<TFrExtraAbstract> editor = TEditorRegistry::create(book->EditorClass, m_view.window());
     if (inserting && !editor->editsNewRecords())
         return; // the new row stays in the grid, where the user types it
-    TATreeDataCollectionItem* nodeData = inserting ? nullptr : NodeItem(tvMainTree->currentItem());
+    TATreeDataCollectionItem* nodeData =
+        inserting ? nullptr : m_catalogue.NodeItem(m_catalogue.tree()->currentItem());
     const QString key = book->keyFieldName();
     TDbConnection& connection = TdmDataBase::instance().adoOrtaDatabase();
     bool first = true;
     bool done = false;
     while (!done) {
-        if (!inserting && !FrxmdData.isEditing()) {
+        if (!inserting && !m_view.records().isEditing()) {
             {
-                const TDetachedEvents detached(FrxmdData);
-                FrxmdData.edit();
+                const TDetachedEvents detached(m_view.records());
+                m_view.records().edit();
             }
         }
         int result = QDialog::Rejected;
         try {
-            editor->LoadRecord(FrxmdData, first);
+            editor->LoadRecord(m_view.records(), first);
             result = TUserInteraction::instance().showModal(editor.get());
         } catch (const std::exception& e) {
             // The editor's reason (a central record, a record it cannot edit) goes with the message.
@@ -298,28 +239,28 @@ void TfrMain::editorLoop(bool inserting) {
             const QString text = QStringLiteral("Не удалось отобразить форму ввода данных");
             errorBox(reason.isEmpty() ? text : text + QStringLiteral("\n\n") + reason);
             {
-                const TDetachedEvents detached(FrxmdData);
-                FrxmdData.cancel();
+                const TDetachedEvents detached(m_view.records());
+                m_view.records().cancel();
             }
             return;
         }
         if (result != QDialog::Accepted) {
-            if (FrxmdData.isEditing() || !inserting) {
+            if (m_view.records().isEditing() || !inserting) {
                 {
-                    const TDetachedEvents detached(FrxmdData);
-                    FrxmdData.cancel();
+                    const TDetachedEvents detached(m_view.records());
+                    m_view.records().cancel();
                 }
                 return;
             }
             break; // the editor finished the record itself
         }
         first = false;
-        if (!book->checkRequired(FrxmdData,
+        if (!book->checkRequired(m_view.records(),
                                  [&editor](const QString& field) { return editor->labelOf(field); }))
             continue;
         bool afterOk = true;
         bool beforeOk = true;
-        const TRecordKeyKeeper keptKey(FrxmdData, key);
+        const TRecordKeyKeeper keptKey(m_view.records(), key);
         try {
             beginSaveTransaction(book, !inserting);
             beforeOk = editor->BeforeSave(nodeData);
@@ -327,21 +268,21 @@ void TfrMain::editorLoop(bool inserting) {
                 throw EAbort();
             afterOk = editor->AfterSave(nodeData);
             if (inserting)
-                GrantRowPermissions(book, FrxmdData.fieldByName(key)->asInteger());
+                GrantRowPermissions(book, m_view.records().fieldByName(key)->asInteger());
             connection.commit();
         } catch (const ERecordGone& e) {
             TdmDataBase::instance().rollbackIfActive();
             errorBox(e.message() + QStringLiteral(" Справочник будет перечитан."));
             {
-                const TDetachedEvents detached(FrxmdData);
-                FrxmdData.cancel();
+                const TDetachedEvents detached(m_view.records());
+                m_view.records().cancel();
             }
-            requestRefreshAfterGone();
+            m_view.requestRefreshAfterGone();
             return;
         } catch (const std::exception& e) {
             TdmDataBase::instance().rollbackIfActive();
-            if (inserting && FrxmdData.isEditing())
-                FrxmdData.fieldByName(key)->clear();
+            if (inserting && m_view.records().isEditing())
+                m_view.records().fieldByName(key)->clear();
             else
                 keptKey.restore(); // a versioned save moved the key to a row that is gone again
             if (!dynamic_cast<const EAbort*>(&e))
@@ -351,22 +292,67 @@ void TfrMain::editorLoop(bool inserting) {
         // Committed: now the view, the side lists and the tree follow.
         done = true;
         {
-            const TDetachedEvents detached(FrxmdData);
-            FrxmdData.post();
+            const TDetachedEvents detached(m_view.records());
+            m_view.records().post();
         }
-        LoadLinkRef(book->mainTableName());
+        m_view.LoadLinkRef(book->mainTableName());
         if (book->isHierarchical())
             updateTreeAfterCommit(inserting ? 1 : 0);
         if (!(afterOk && beforeOk) && editor->FMessages)
             TUserInteraction::instance().showErrors(editor->FMessages->join(QStringLiteral("\r\n")));
         if (sameText(book->mainTableName(), QStringLiteral("Tariff")))
-            LoadBookData(false, true);
+            m_view.LoadBookData(false, true);
     }
     editor.reset();
     try {
-        if (const TField* keyField = FrxmdData.findField(key))
-            RefreshCurrentRecord(book, keyField->asInteger());
+        if (const TField* keyField = m_view.records().findField(key))
+            m_view.RefreshCurrentRecord(book, keyField->asInteger());
     } catch (const std::exception& e) {
         errorBox(QStringLiteral("Ошибка обновления данных.\n\r\n\r") + errorMessage(e));
+    }
+}
+
+void TRecordEditing::deleteRules(bool ownRecord) {
+    QTreeWidgetItem* node = m_catalogue.tree()->currentItem();
+    TDbAttrCollection* book = m_catalogue.NodeBook(node);
+    const bool hierarchical = book->isHierarchical();
+    const TDBNavigator* navigator = m_view.navigator();
+    if (!hierarchical && (!navigator || !navigator->visibleButtons().count(TDBNavigator::nbDelete)))
+        throw EAbort();
+    if (questionBox(QStringLiteral("Удалить запись?"), TMsgButtons::OkCancel) != TMsgResult::Ok)
+        throw EAbort();
+    if (!hierarchical) {
+        deletePlainRecord();
+        return;
+    }
+    if (!ownRecord) {
+        // The row is one of the children the view lists: its node is the one to delete.
+        const qint32 id = m_view.records().fieldByName(book->keyFieldName())->asInteger();
+        QTreeWidgetItem* child = nullptr;
+        for (int i = 0; i < node->childCount() && !child; ++i) {
+            if (m_catalogue.NodeItem(node->child(i))->id() == id)
+                child = node->child(i);
+        }
+        if (!child) {
+            errorBox(QStringLiteral("Не удалось найти данную запись в дереве"));
+            throw EAbort();
+        }
+        node = child;
+    }
+    // A leaf that went leaves the grid with its row; otherwise the tree was read again or nothing went.
+    if (!m_catalogue.deleteNode(node) || ownRecord)
+        throw EAbort();
+}
+
+void TRecordEditing::deletePlainRecord() {
+    try {
+        m_catalogue.NodeBook(m_catalogue.tree()->currentItem())->sqlDelete(m_view.records());
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (dynamic_cast<const ERecordGone*>(&e))
+            m_view.requestRefreshAfterGone(); // the view still shows it
+        errorBox(TBranchDeletion::deleteFailureText(e));
+        throw EAbort();
     }
 }
