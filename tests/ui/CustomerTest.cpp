@@ -69,3 +69,13 @@ TEST_F(Customers, EditingAnOwnersDetails) {
     EXPECT_EQ(value("SELECT ADDRESS_FACT" + live).toString(), "Москва");
     EXPECT_EQ(value("SELECT INN" + live).toString(), "7805012345");
 }
+
+// The owners' layout offers no delete: "Удалить" in the tree's menu on the book's node, which means the
+// owner shown in the grid, deletes nothing either and asks nothing.
+TEST_F(Customers, TheBookNodesMenuDeletesNoOwner) {
+    ASSERT_NE(window->catalogue().contextMenuFor(node(QStringLiteral("Владельцы СИ"))), nullptr);
+    window->catalogue().menu().miDelete->trigger();
+    EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('\n').toStdString();
+    EXPECT_TRUE(value("SELECT DELETION_ID IS NULL FROM MSUL_CUSTOMER WHERE ID=1").toBool());
+    EXPECT_EQ(window->bookView().records().recordCount(), 1);
+}
