@@ -9,7 +9,7 @@
 #include <QToolButton>
 
 TGridKeys::TGridKeys(TDBGrid* grid, TDBNavigator* navigator)
-    : QObject(grid), m_grid(grid), m_navigator(navigator) {
+    : QObject(grid), m_grid(grid), m_navigator(navigator), m_gridObject(grid), m_viewport(grid->viewport()) {
     grid->installEventFilter(this);
     grid->viewport()->installEventFilter(this);
 }
@@ -33,12 +33,12 @@ bool TGridKeys::press(int button) {
 }
 
 bool TGridKeys::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonPress) {
+    if (watched == m_viewport && event->type() == QEvent::MouseButtonPress) {
         const QModelIndex at = m_grid->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
         const bool otherRow = at.isValid() && at.row() != m_grid->data()->recNo() - 1;
         return otherRow && !postBeforeLeaving();
     }
-    if (watched != m_grid || event->type() != QEvent::KeyPress)
+    if (watched != m_gridObject || event->type() != QEvent::KeyPress)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const TMemoryData* data = m_grid->data();

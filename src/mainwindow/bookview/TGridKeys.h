@@ -25,4 +25,8 @@ private:
 
     TDBGrid* m_grid;
     TDBNavigator* m_navigator;
+    // Taken while the grid is whole: the grid's destruction still sends events here, when it is no
+    // longer a grid to ask.
+    const QObject* m_gridObject;
+    const QObject* m_viewport;
 };
