@@ -27,6 +27,7 @@
 #include <QToolTip>
 
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -73,6 +74,22 @@ TEST_F(MainWindow, StartUpSignsInAndShowsEveryBookWithItsGroup) {
     EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Виды поверки")); // CompareText order
     EXPECT_TRUE(ui.messages.empty()) << ui.texts().join("\n").toStdString();
     EXPECT_TRUE(ui.errorLists.isEmpty());
+}
+
+// The workstation's component names stay on its objects, wherever they live: the help, the scripts
+// and the tests find them by name.
+TEST_F(MainWindow, TheComponentsKeepTheirNames) {
+    TfrMain& main = start();
+    EXPECT_EQ(main.findChild<QTreeWidget*>("tvMainTree"), main.catalogue().tree());
+    EXPECT_EQ(main.findChild<QWidget*>("Panel3"), &main.bookView());
+    EXPECT_EQ(main.bookView().records().objectName(), "FrxmdData");
+    ASSERT_NE(main.bookView().templateEdit(), nullptr);
+    EXPECT_EQ(main.bookView().templateEdit()->objectName(), "FTemplateEdit");
+    EXPECT_EQ(main.findChild<QMenu*>("popupMenu"), main.catalogue().menu().popupMenu);
+    EXPECT_EQ(main.findChild<QMenu*>("N7"), main.menus().N7);
+    for (const char* name : {"miExtractToGroup", "miMove", "miDelete", "miDocuments", "miProp", "miSubTrees",
+                             "miExit", "N3", "actRoles", "actUsers", "actRightsReports", "N5", "N6"})
+        EXPECT_NE(main.findChild<QAction*>(name), nullptr) << name;
 }
 
 TEST_F(MainWindow, HierarchicalBooksShowTheRecordsTheUserMayRead) {

@@ -559,7 +559,7 @@ bool TBookView::BuildBookView(QTreeWidgetItem* node) {
             check->setGeometry(boundsOf(element));
         } else if (sameText(kind, QStringLiteral("TFileNameedit"))) {
             m_templateEdit = new QLineEdit(parts.top ? parts.top : parts.group);
-            m_templateEdit->setObjectName(QStringLiteral("m_templateEdit"));
+            m_templateEdit->setObjectName(QStringLiteral("FTemplateEdit"));
             m_templateEdit->setGeometry(boundsOf(element));
             if (!installPath().isEmpty())
                 m_templateEdit->setText(QDir::toNativeSeparators(
