@@ -3,9 +3,9 @@
 
 #include "EAbort.h"
 #include "FieldInput.h"
-#include "FileLookup.h"
 #include "OrtaUtils.h"
 #include "TATreeDataCollection.h"
+#include "TBookLayout.h"
 #include "TCatalogueTree.h"
 #include "TDBGrid.h"
 #include "TDEVICEFilterFrame.h"
@@ -17,11 +17,9 @@
 #include "TRecordEditing.h"
 #include "TTariffFilterFrame.h"
 #include "TUser.h"
-#include "TXmlDocument.h"
 #include "TextHelpers.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -34,7 +32,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -43,16 +40,6 @@
 
 namespace {
 
-// The n-th attribute of a layout element (1-based), empty when it has fewer.
-QString attributeAt(const TXmlElement& element, int n) {
-    return n <= element.attributes.size() ? element.attributes.at(n - 1).second : QString();
-}
-
-QRect boundsOf(const TXmlElement& element) {
-    return QRect(strToInt(attributeAt(element, 4)), strToInt(attributeAt(element, 5)),
-                 strToInt(attributeAt(element, 6)), strToInt(attributeAt(element, 7)));
-}
-
 bool isTable(const QString& table, const char* name) {
     return sameText(table, QString::fromLatin1(name));
 }
@@ -60,21 +47,6 @@ bool isTable(const QString& table, const char* name) {
 bool isFilteredList(const QString& table) {
     return isTable(table, "MSUL_DEVICE_TYPE") || isTable(table, "MSUL_CALIBRATION_ORDERS") ||
            isTable(table, "Tariff");
-}
-
-// The view's parts while a layout is read: each group box and panel made last is the current one.
-struct LayoutParts {
-    QGroupBox* group = nullptr;
-    QVBoxLayout* groupLayout = nullptr;
-    QWidget* top = nullptr;
-    QWidget* client = nullptr;
-    QWidget* bottom = nullptr;
-};
-
-QWidget* makePanel(LayoutParts& parts, const QString& name) {
-    auto* panel = new QWidget(parts.group);
-    panel->setObjectName(name);
-    return panel;
 }
 
 // The joined captions of a side list by key, for the computed column of a book.
@@ -339,17 +311,6 @@ void TBookView::updateTitle() {
 
 // ---- building and reading the view ----
 
-QString TBookView::editorByName(const QString& name) {
-    static const QStringList registry{"frMiType",     "frMsrUnit",       "frBlockType", "frModuleType",
-                                      "frMoveStates", "frIntervalCycle", "frVrfOrg",    "frTariff",
-                                      "frEmployees",  "frCUSTOMER",      "frDEVICE"};
-    for (const QString& entry : registry) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return entry;
-    }
-    return {};
-}
-
 qint32 TBookView::rowPermissionTable(const TDbAttrCollection* book) const {
     return book && TUser::current()
                ? TUser::current()->FindPermissionTable(QStringLiteral("tRole") + book->mainTableName())
@@ -472,151 +433,67 @@ bool TBookView::BuildBookView(QTreeWidgetItem* node) {
     }
     const bool mayModify = user->HasStaticPermission(object, QStringLiteral("modify"));
 
-    const QDir layouts(
-        resolvePath(m_catalogue.installation() + QStringLiteral("DynamicReferenceBooks\\Xml\\")));
-    if (!layouts.exists() ||
-        layouts.entryList({QStringLiteral("*.xml"), QStringLiteral("*.XML")}, QDir::Files).isEmpty())
-        return false;
+    // A hierarchical book's records share the layout of the book.
     QTreeWidgetItem* layoutNode = book->isHierarchical() ? TCatalogueTree::RootOf(node) : node;
-    TXmlDocument layout;
-    if (!TXmlDocument::read(m_catalogue.installation() + QStringLiteral("DynamicReferenceBooks\\Xml\\") +
-                                layoutNode->text(0) + QStringLiteral(".xml"),
-                            layout))
+    TBookLayout layout;
+    if (!layout.build(m_catalogue.installation(), layoutNode->text(0), table, m_records, this))
         return false;
-
-    LayoutParts parts;
-    for (const TXmlElement& element : layout.children) {
-        if (element.name != QLatin1String("ctrl"))
-            continue;
-        const QString name = attributeAt(element, 1);
-        const QString kind = attributeAt(element, 2);
-        const QString caption = attributeAt(element, 3);
-        if (sameText(kind, QStringLiteral("TGroupBox"))) {
-            if (name == QLatin1String("gbTechName") || name == QLatin1String("gbPspName"))
-                continue;
-            parts = LayoutParts{};
-            parts.group = new QGroupBox(caption, this);
-            parts.group->setObjectName(name);
-            parts.groupLayout = new QVBoxLayout(parts.group);
-            parts.groupLayout->setContentsMargins(4, 4, 4, 4);
-            this->layout()->addWidget(parts.group);
-            m_viewBox = parts.group;
-            continue;
-        }
-        if (!parts.group)
-            continue; // a control before any group box has no place
-        if (sameText(kind, QStringLiteral("TPanel"))) {
-            if (name == QLatin1String("dfPanelTop")) {
-                parts.top = makePanel(parts, name);
-                parts.top->setFixedHeight(std::max(boundsOf(element).height(), 0));
-                parts.groupLayout->insertWidget(0, parts.top);
-            } else if (name == QLatin1String("dfPanelClient")) {
-                parts.client = makePanel(parts, name);
-                auto* clientLayout = new QVBoxLayout(parts.client);
-                clientLayout->setContentsMargins(0, 0, 0, 0);
-                parts.groupLayout->insertWidget(parts.top ? 1 : 0, parts.client, 1);
-            } else if (name == QLatin1String("dfPanelBottom")) {
-                parts.bottom = makePanel(parts, name);
-                auto* bottomLayout = new QVBoxLayout(parts.bottom);
-                bottomLayout->setContentsMargins(0, 0, 0, 0);
-                parts.groupLayout->addWidget(parts.bottom);
+    m_viewBox = layout.viewBox;
+    m_grid = layout.grid;
+    m_navigator = layout.navigator;
+    m_templateEdit = layout.templateEdit;
+    if (layout.printButton) {
+        connect(layout.printButton, &QPushButton::clicked, this, [this] {
+            const TOperation operation(*this);
+            try {
+                if (m_printBook)
+                    m_printBook();
+            } catch (const std::exception& e) {
+                errorBox(failureText(e));
             }
-        } else if (sameText(kind, QStringLiteral("TButtonMerge")) ||
-                   sameText(kind, QStringLiteral("TButton"))) {
-            const bool merge = sameText(kind, QStringLiteral("TButtonMerge"));
-            auto* button = new QPushButton(merge ? QStringLiteral("Обьеденить") : caption,
-                                           parts.top ? parts.top : parts.group);
-            button->setObjectName(merge ? QStringLiteral("btnMerge") : name);
-            button->setGeometry(boundsOf(element));
-            if (!merge && caption == QStringLiteral("Печать")) {
-                connect(button, &QPushButton::clicked, this, [this] {
-                    const TOperation operation(*this);
+        });
+    }
+    if (layout.mergeButton) {
+        connect(layout.mergeButton, &QPushButton::clicked, this, [this] {
+            if (m_mergeParameters && m_mergeParameters() == QDialog::Accepted)
+                QTimer::singleShot(0, this, [this] {
                     try {
-                        if (m_printBook)
-                            m_printBook();
+                        LoadBookData(false, false);
                     } catch (const std::exception& e) {
-                        errorBox(failureText(e));
+                        showViewError(e);
                     }
                 });
-            }
-            if (merge) {
-                connect(button, &QPushButton::clicked, this, [this] {
-                    if (m_mergeParameters && m_mergeParameters() == QDialog::Accepted)
-                        QTimer::singleShot(0, this, [this] {
-                            try {
-                                LoadBookData(false, false);
-                            } catch (const std::exception& e) {
-                                showViewError(e);
-                            }
-                        });
-                });
-            }
-        } else if (sameText(kind, QStringLiteral("TLabel"))) {
-            auto* label = new QLabel(caption, parts.group);
-            label->setGeometry(boundsOf(element));
-        } else if (sameText(kind, QStringLiteral("TCheckBox"))) {
-            auto* check = new QCheckBox(caption, parts.group);
-            check->setGeometry(boundsOf(element));
-        } else if (sameText(kind, QStringLiteral("TFileNameedit"))) {
-            m_templateEdit = new QLineEdit(parts.top ? parts.top : parts.group);
-            m_templateEdit->setObjectName(QStringLiteral("FTemplateEdit"));
-            m_templateEdit->setGeometry(boundsOf(element));
-            if (!installPath().isEmpty())
-                m_templateEdit->setText(QDir::toNativeSeparators(
-                    resolvePath(installPath() + QStringLiteral("XLTemplates\\Справочники.xlt"))));
-            // The file-name box of the layout: the template is typed or chosen.
-            QAction* browse = m_templateEdit->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon),
-                                                        QLineEdit::TrailingPosition);
-            browse->setObjectName(QStringLiteral("actChooseTemplate"));
-            browse->setToolTip(QStringLiteral("Выбрать шаблон..."));
-            connect(browse, &QAction::triggered, this, &TBookView::chooseTemplate);
-        } else if (sameText(kind, QStringLiteral("TDBGrid"))) {
-            if (name == QLatin1String("dfTechGrid") || name == QLatin1String("dfPspGrid") || !parts.client)
-                continue;
-            m_grid = new TDBGrid(&m_records, parts.client);
-            m_grid->setObjectName(table + name);
-            parts.client->layout()->addWidget(m_grid);
-        } else if (sameText(kind, QStringLiteral("TDBNavigator"))) {
-            if (!parts.bottom)
-                continue;
-            m_navigator = new TDBNavigator(&m_records, parts.bottom);
-            parts.bottom->layout()->addWidget(m_navigator);
-            m_visibleButtons = TDBNavigator::allButtons();
-            if (element.attributes.size() >= 10 &&
-                element.attributes.at(9).first.compare(QLatin1String("excludeButtons"),
-                                                       Qt::CaseInsensitive) == 0) {
-                for (const QString& excluded : element.attributes.at(9).second.split(QLatin1Char(','))) {
-                    TDBNavigator::Button b;
-                    if (TDBNavigator::buttonByName(excluded, b))
-                        m_visibleButtons.erase(b);
-                }
-            }
-            if (!mayModify) {
-                for (const auto b : {TDBNavigator::nbInsert, TDBNavigator::nbDelete, TDBNavigator::nbEdit,
-                                     TDBNavigator::nbPost, TDBNavigator::nbCancel, TDBNavigator::nbRefresh})
-                    m_visibleButtons.erase(b);
-            }
-            if (!user->HasTablePermission(table, QStringLiteral("UPDATE")))
-                m_visibleButtons.erase(TDBNavigator::nbEdit);
-            if (!user->HasTablePermission(table, QStringLiteral("INSERT")))
-                m_visibleButtons.erase(TDBNavigator::nbInsert);
-            if (!user->HasTablePermission(table, QStringLiteral("DELETE")))
-                m_visibleButtons.erase(TDBNavigator::nbDelete);
-            m_navigator->setVisibleButtons(m_visibleButtons);
-            if (m_grid)
-                new TGridKeys(m_grid, m_navigator);
-            m_navigator->setBeforeAction([this](TDBNavigator::Button b) {
-                if (b != TDBNavigator::nbRefresh)
-                    return true;
-                const TOperation operation(*this);
-                try {
-                    OpenSelectedBook();
-                } catch (const std::exception&) {
-                    errorBox(QStringLiteral("Не удалось получить информацию из базы данных"));
-                }
-                return false;
-            });
+        });
+    }
+    if (layout.chooseTemplate)
+        connect(layout.chooseTemplate, &QAction::triggered, this, &TBookView::chooseTemplate);
+    if (m_navigator) {
+        m_visibleButtons = layout.navigatorButtons;
+        if (!mayModify) {
+            for (const auto b : {TDBNavigator::nbInsert, TDBNavigator::nbDelete, TDBNavigator::nbEdit,
+                                 TDBNavigator::nbPost, TDBNavigator::nbCancel, TDBNavigator::nbRefresh})
+                m_visibleButtons.erase(b);
         }
+        if (!user->HasTablePermission(table, QStringLiteral("UPDATE")))
+            m_visibleButtons.erase(TDBNavigator::nbEdit);
+        if (!user->HasTablePermission(table, QStringLiteral("INSERT")))
+            m_visibleButtons.erase(TDBNavigator::nbInsert);
+        if (!user->HasTablePermission(table, QStringLiteral("DELETE")))
+            m_visibleButtons.erase(TDBNavigator::nbDelete);
+        m_navigator->setVisibleButtons(m_visibleButtons);
+        if (m_grid)
+            new TGridKeys(m_grid, m_navigator);
+        m_navigator->setBeforeAction([this](TDBNavigator::Button b) {
+            if (b != TDBNavigator::nbRefresh)
+                return true;
+            const TOperation operation(*this);
+            try {
+                OpenSelectedBook();
+            } catch (const std::exception&) {
+                errorBox(QStringLiteral("Не удалось получить информацию из базы данных"));
+            }
+            return false;
+        });
     }
 
     if (m_viewBox && isFilteredList(table)) {
@@ -636,17 +513,11 @@ bool TBookView::BuildBookView(QTreeWidgetItem* node) {
             },
             this);
         // Below the top panel, whose buttons sit at the layout's fixed places: nothing overlaps.
-        parts.groupLayout->insertWidget(parts.top ? parts.groupLayout->indexOf(parts.top) + 1 : 0,
-                                        m_filterFrame);
+        layout.groupLayout->insertWidget(layout.top ? layout.groupLayout->indexOf(layout.top) + 1 : 0,
+                                         m_filterFrame);
     }
-
-    for (const TXmlElement& element : layout.children) {
-        if (element.name != QLatin1String("added_ctrl"))
-            continue;
-        const QString editor = editorByName(attributeAt(element, 2));
-        if (!editor.isEmpty())
-            book->EditorClass = editor;
-    }
+    if (!layout.editorClass.isEmpty())
+        book->EditorClass = layout.editorClass;
     return true;
 }
 

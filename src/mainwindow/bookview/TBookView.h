@@ -66,9 +66,6 @@ public:
     // The record shown in the grid is deleted, as the navigator's button does it.
     void deleteShownRecord();
 
-    // The specialised editor named by a layout's added_ctrl; empty for an unknown name.
-    static QString editorByName(const QString& name);
-
     // Fills a spreadsheet with the book shown ("Печать"); merges two optional parameters, after
     // which the book is read again. Set by the program.
     void setPrintBook(std::function<void()> print) { m_printBook = std::move(print); }
