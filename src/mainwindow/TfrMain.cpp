@@ -198,8 +198,7 @@ QString TfrMain::helpTopic(const QWidget* activeWindow) const {
     if (activeWindow == this) {
         QString table;
         try {
-            QTreeWidgetItem* shown = m_catalogue->shownNode();
-            const TDbAttrCollection* book = shown ? m_catalogue->NodeBook(shown) : nullptr;
+            const TDbAttrCollection* book = m_catalogue->shownBook();
             table = book ? book->mainTableName() : QString();
         } catch (const EOrtaException&) {
         }

@@ -57,9 +57,8 @@ TDBNavigator::Buttons shownButtons(const TXmlElement& element) {
     return buttons;
 }
 
-} // namespace
-
-QString TBookLayout::editorByName(const QString& name) {
+// The specialised editor named by a layout's added_ctrl; empty for an unknown name.
+QString editorByName(const QString& name) {
     static const QStringList registry{"frMiType",     "frMsrUnit",       "frBlockType", "frModuleType",
                                       "frMoveStates", "frIntervalCycle", "frVrfOrg",    "frTariff",
                                       "frEmployees",  "frCUSTOMER",      "frDEVICE"};
@@ -69,6 +68,8 @@ QString TBookLayout::editorByName(const QString& name) {
     }
     return {};
 }
+
+} // namespace
 
 bool TBookLayout::build(const QString& installation, const QString& caption, const QString& table,
                         TMemoryData& records, QWidget* panel) {

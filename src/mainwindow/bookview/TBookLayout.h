@@ -24,9 +24,6 @@ public:
     bool build(const QString& installation, const QString& caption, const QString& table,
                TMemoryData& records, QWidget* panel);
 
-    // The specialised editor named by a layout's added_ctrl; empty for an unknown name.
-    static QString editorByName(const QString& name);
-
     // The last group box and its parts, where the view places what it adds (the filter frame).
     QGroupBox* viewBox = nullptr;
     QVBoxLayout* groupLayout = nullptr;

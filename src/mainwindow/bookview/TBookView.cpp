@@ -244,11 +244,10 @@ void TBookView::installDataSetHandlers() {
     };
     m_viewEvents.afterPost = [this](TMemoryData&) {
         setEditButtons(false);
-        QTreeWidgetItem* shown = m_catalogue.shownNode();
-        const TDbAttrCollection* book = shown ? m_catalogue.NodeBook(shown) : nullptr;
+        TDbAttrCollection* book = m_catalogue.shownBook();
         if (book && book->mainTableName() == QLatin1String("IntervalRef")) {
             if (const TField* id = m_records.findField(QStringLiteral("id")))
-                RefreshCurrentRecord(m_catalogue.NodeBook(shown), id->asInteger());
+                RefreshCurrentRecord(book, id->asInteger());
         }
     };
     m_viewEvents.afterCancel = [this](TMemoryData&) {
@@ -552,9 +551,10 @@ TMemoryData* TBookView::lookupList(const TDbAttribute& a) {
 
 void TBookView::LoadBookData(bool ownRecord, bool keepPosition) {
     m_showSubordinates = !ownRecord;
-    if (!m_catalogue.shownNode())
+    QTreeWidgetItem* shown = m_catalogue.shownNode();
+    if (!shown)
         return;
-    TATreeDataCollectionItem* item = m_catalogue.NodeItem(m_catalogue.shownNode());
+    TATreeDataCollectionItem* item = m_catalogue.NodeItem(shown);
     TDbAttrCollection* book = item ? item->attrs() : nullptr;
     if (!book)
         return;
@@ -564,7 +564,7 @@ void TBookView::LoadBookData(bool ownRecord, bool keepPosition) {
     if (book->isHierarchical()) {
         if (ownRecord)
             where = table + QLatin1Char('.') + key + QLatin1Char('=') + QString::number(item->id());
-        else if (!m_catalogue.shownNode()->parent())
+        else if (!shown->parent())
             where = table + QStringLiteral(".ParentId is NULL");
         else if (book->isMsul)
             where = table + QStringLiteral(".ParentId=") +
@@ -741,7 +741,7 @@ void TBookView::showRowButtons() {
     if (!m_navigator || !m_catalogue.shownNode())
         return;
     TDBNavigator::Buttons shown = m_visibleButtons;
-    const qint32 permissions = rowPermissionTable(m_catalogue.NodeBook(m_catalogue.shownNode()));
+    const qint32 permissions = rowPermissionTable(m_catalogue.shownBook());
     const TField* id = m_records.active() ? m_records.findField(QStringLiteral("id")) : nullptr;
     if (permissions != -1 && id && !m_records.isEmpty() &&
         !TActions::has(TUser::current()->GetRowPermissions(permissions, id->asInteger()), 'w')) {

@@ -41,8 +41,7 @@ void TRecordEditing::updateTreeAfterCommit(int mode) {
 }
 
 void TRecordEditing::setParentLink() {
-    TDbAttrCollection* book =
-        m_catalogue.shownNode() ? m_catalogue.NodeBook(m_catalogue.shownNode()) : nullptr;
+    TDbAttrCollection* book = m_catalogue.shownBook();
     if (!book || !book->isHierarchical())
         return;
     QVariant parent;
@@ -209,8 +208,7 @@ void TRecordEditing::ShowErrorTextForConstraints(const std::exception& error) {
 // transaction, and show the editor again with the values entered when anything fails. No
 // transaction spans the modal show.
 void TRecordEditing::editorLoop(bool inserting) {
-    TDbAttrCollection* book =
-        m_catalogue.shownNode() ? m_catalogue.NodeBook(m_catalogue.shownNode()) : nullptr;
+    TDbAttrCollection* book = m_catalogue.shownBook();
     if (!book || !TEditorRegistry::has(book->EditorClass))
         return;
     std::unique_ptr<TFrExtraAbstract> editor = TEditorRegistry::create(book->EditorClass, m_view.window());

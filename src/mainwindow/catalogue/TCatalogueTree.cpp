@@ -421,8 +421,8 @@ void TCatalogueTree::updateContextMenu(QTreeWidgetItem* node) {
     m_menu.miExtractToGroup->setVisible(sameText(table, QStringLiteral("tMiTypes")) && level(node) >= 2);
     m_menu.miDocuments->setVisible(m_typeDocuments && sameText(table, QStringLiteral("tMiTypes")) &&
                                    level(node) >= 1);
-    const QString shown =
-        m_shownNode && NodeBook(m_shownNode) ? NodeBook(m_shownNode)->items(0)->tableName : QString();
+    const TDbAttrCollection* shownBook = this->shownBook();
+    const QString shown = shownBook ? shownBook->items(0)->tableName : QString();
     const bool movable = TBranchMoves::isMovableTable(shown);
     m_menu.miMove->setVisible(movable);
     m_menu.N2->setVisible(movable);

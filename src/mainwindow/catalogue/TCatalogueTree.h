@@ -49,6 +49,8 @@ public:
     // move it to a node that stays.
     QTreeWidgetItem* shownNode() const { return m_shownNode; }
     void setShownNode(QTreeWidgetItem* node) { m_shownNode = node; }
+    // The book of the node shown; null when none is shown.
+    TDbAttrCollection* shownBook() const { return m_shownNode ? NodeBook(m_shownNode) : nullptr; }
 
     void ReloadBranch(QTreeWidgetItem* node);
     // Follows a committed write of record, the view's current record: mode 0 changed, 1 added,
