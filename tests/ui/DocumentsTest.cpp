@@ -52,7 +52,10 @@ protected:
     // Runs the manager for type 11 with what the user does in it.
     void showManager(const std::function<void()>& actions) {
         ui.modalHandlers.push_front([this, actions](QObject*) {
-            actions();
+            // A list that did not load says why, instead of failing later on a closed record set.
+            EXPECT_TRUE(manager->list.active()) << ui.texts().join('\n').toStdString();
+            if (manager->list.active())
+                actions();
             return int(QDialog::Rejected);
         });
         manager->ShowDocuments(11);
